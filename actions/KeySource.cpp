@@ -1,0 +1,68 @@
+#include "actions/KeySource.h"
+
+std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
+
+HANDLE KeySourceEvent = nullptr;
+HANDLE KeySourceHandle = nullptr;
+volatile LONG KeySourceStop = 0;
+DWORD KeySourceListenerThreadId = 0;
+std::atomic<HWND> KeySourceTargetWindow{nullptr};
+
+namespace {
+void Report(const char* hook, int index)
+{
+    if (KeySourceHookSpy)
+        KeySourceHookSpy(hook, index);
+}
+}  // namespace
+
+bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex)
+{
+    (void)slot;
+    Report("RegisterNormalHotkey", slotIndex);
+    return true;
+}
+
+bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
+{
+    (void)slot;
+    Report("RegisterFnHotkey", slotIndex);
+    return true;
+}
+
+bool UnregisterNormalHotkey(int slotIndex)
+{
+    Report("UnregisterNormalHotkey", slotIndex);
+    return true;
+}
+
+bool UnregisterFnHotkey(int fnPosition)
+{
+    Report("UnregisterFnHotkey", fnPosition);
+    return true;
+}
+
+void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount)
+{
+    for (DWORD i = 0; i + 1 < byteCount; i += 2)
+        PostMessageA(window, WM_USER, records[i + 1], records[i]);
+}
+
+DWORD WINAPI KeySourceListener(LPVOID event)
+{
+    unsigned char buffer[KeySourceBufferSize];
+    for (;;) {
+        const DWORD waited = WaitForSingleObject(static_cast<HANDLE>(event), 1000);
+        if (waited == WAIT_TIMEOUT) {
+            if (KeySourceStop != 0)
+                return 0;
+            continue;
+        }
+        if (waited != WAIT_OBJECT_0)
+            continue;
+        DWORD bytesRead = 0;
+        if (!ReadFile(KeySourceHandle, buffer, sizeof buffer, &bytesRead, nullptr))
+            continue;
+        PostKeySourceRecords(KeySourceTargetWindow.load(), buffer, bytesRead);
+    }
+}

@@ -1,0 +1,34 @@
+// The seam toward the key source outside the program: the four hooks that
+// announce which slots are armed, and the listener thread that relays 2-byte
+// slot records read from a handle as slot events.
+#pragma once
+
+#include "table/HotkeyTable.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex);
+bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex);
+bool UnregisterNormalHotkey(int slotIndex);
+bool UnregisterFnHotkey(int fnPosition);  // slot index minus 95
+
+// Sees every hook call (name and index) before it runs; tests set it.
+extern std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
+
+// Listener state, process-wide.
+extern HANDLE KeySourceEvent;
+extern HANDLE KeySourceHandle;
+extern volatile LONG KeySourceStop;
+extern DWORD KeySourceListenerThreadId;
+// The main window the listener posts to.
+extern std::atomic<HWND> KeySourceTargetWindow;
+
+constexpr int KeySourceBufferSize = 200;
+
+DWORD WINAPI KeySourceListener(LPVOID event);
+// Posts one slot event per whole 2-byte record; a trailing odd byte is dropped.
+void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount);

@@ -1,0 +1,6 @@
+#include "app/Startup.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    return HotkeyMain(instance);
+}

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Build, run and test the hotkey program on Debian 12.
+#   ./hotkey.sh run    install what is missing, build, start Hotkey.exe under Wine
+#   ./hotkey.sh test   install what is missing, build, run every test under Wine
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD="${HOTKEY_BUILD_DIR:-$ROOT/build}"
+DEPS="$BUILD/deps"
+JPEG_PREFIX="$DEPS/libjpeg-turbo-install"
+PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth cmake make nasm googletest
+          dpkg-dev xdotool imagemagick clang-14 libclang-rt-14-dev)
+
+say() { printf '%s\n' "$*" >&2; }
+
+# ---------------------------------------------------------------- packages
+missing_packages() {
+    local p
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+install_packages() {
+    local missing
+    missing=$(missing_packages)
+    [ -z "$missing" ] && return 0
+    say "Installing:" $missing
+    apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+# A deb-src entry made from the machine's own apt sources, so that no
+# archive host is written anywhere in this repository.
+ensure_source_entry() {
+    local target=/etc/apt/sources.list.d/hotkey-deb-src
+    if grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        return 0
+    fi
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$target.sources"
+    elif [ -f /etc/apt/sources.list ]; then
+        sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$target.list"
+    else
+        say "No apt sources found to derive a deb-src entry from"; return 1
+    fi
+    apt-get update -qq
+}
+
+build_libjpeg() {
+    [ -f "$JPEG_PREFIX/lib/cmake/libjpeg-turbo/libjpeg-turboConfig.cmake" ] && return 0
+    say "Building libjpeg-turbo for Windows from the Debian source package"
+    ensure_source_entry
+    mkdir -p "$DEPS/src"
+    rm -rf "$DEPS/src"/libjpeg-turbo*
+    (cd "$DEPS/src" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1) || {
+        apt-get update -qq
+        (cd "$DEPS/src" && apt-get source -qq libjpeg-turbo >/dev/null)
+    }
+    local src
+    src=$(find "$DEPS/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
+    cmake -S "$src" -B "$DEPS/libjpeg-turbo-build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$JPEG_PREFIX" >/dev/null
+    cmake --build "$DEPS/libjpeg-turbo-build" -j"$(nproc)" >/dev/null
+    cmake --install "$DEPS/libjpeg-turbo-build" >/dev/null
+}
+
+build_all() {
+    install_packages
+    build_libjpeg
+    cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -Dlibjpeg-turbo_DIR="$JPEG_PREFIX/lib/cmake/libjpeg-turbo" >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# ---------------------------------------------------------------- display and Wine
+XVFB_PID=""
+export WINEDEBUG=-all,err+module
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+start_xvfb() {
+    local fdfile="$1"
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.1
+    done
+    [ -s "$fdfile" ] || { say "Xvfb did not start"; return 1; }
+    export DISPLAY=":$(head -n 1 "$fdfile")"
+}
+
+# A fresh prefix with a virtual desktop: windows open in tens of
+# milliseconds there, against seconds without one.
+make_prefix() {
+    export WINEPREFIX="$1"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 </dev/null
+    wineserver -w
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
+    wineserver -w
+}
+
+start_wineserver() {
+    wineserver -p
+    wine wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+# One hidden window keeps the virtual desktop process alive between tests.
+keep_desktop_alive() {
+    wine "$BUILD/tools/DesktopKeeper.exe" </dev/null >/dev/null 2>&1 &
+    sleep 1
+}
+
+stop_wine_and_display() {
+    if [ -n "${WINEPREFIX:-}" ]; then
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+    fi
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
+    fi
+}
+
+# ---------------------------------------------------------------- verbs
+verb_test() {
+    build_all
+    trap stop_wine_and_display EXIT
+    start_xvfb "$BUILD/xvfb-display"
+    make_prefix "$BUILD/wineprefix"
+    start_wineserver
+    keep_desktop_alive
+    local status=0
+    (cd "$BUILD" && ctest --output-on-failure -j1 --timeout 300 >"$BUILD/ctest.log" 2>&1) || status=$?
+    stop_wine_and_display
+    trap - EXIT
+    # ctest's summary line closes the output.
+    awk '/^[0-9]+% tests passed/ { summary = $0; next } { print } END { if (summary) print summary }' "$BUILD/ctest.log"
+    return "$status"
+}
+
+verb_run() {
+    build_all
+    local release="$BUILD/release"
+    if [ -n "${DISPLAY:-}" ]; then
+        export WINEPREFIX="${WINEPREFIX:-$BUILD/run-prefix}"
+        [ -d "$WINEPREFIX" ] || make_prefix "$WINEPREFIX"
+        say "Starting $release/Hotkey.exe on $DISPLAY"
+        (cd "$release" && exec wine ./Hotkey.exe)
+        return
+    fi
+    start_xvfb "$BUILD/run-display"
+    make_prefix "$BUILD/run-prefix"
+    (cd "$release" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
+    say "Hotkey.exe runs on the private display $DISPLAY (Xvfb pid $XVFB_PID)."
+    say "Look at it:  import -display $DISPLAY -window root shot.png"
+    say "Stop it:     WINEPREFIX=$WINEPREFIX wineserver -k; kill $XVFB_PID"
+}
+
+case "${1:-}" in
+    run) verb_run ;;
+    test) verb_test ;;
+    *) say "usage: $0 run|test"; exit 2 ;;
+esac

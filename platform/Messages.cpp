@@ -1,0 +1,54 @@
+#include "platform/Messages.h"
+
+#include "platform/TApplication.h"
+
+#include <set>
+#include <string>
+
+void DispatchSafely(TMessageTarget& target, TMessage& message)
+{
+    try {
+        target.Dispatch(message);
+    } catch (const std::exception& error) {
+        if (Application)
+            Application->ShowException(error);
+    }
+}
+
+LRESULT CALLBACK PlatformWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* target = reinterpret_cast<TMessageTarget*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!target)
+        return DefWindowProcA(window, msg, wParam, lParam);
+    if (msg == WM_NCCREATE)
+        target->AttachWindow(window);
+    TMessage message{msg, wParam, lParam, 0};
+    DispatchSafely(*target, message);
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        target->DetachWindow();
+    }
+    return message.Result;
+}
+
+void RegisterPlatformWindowClass(const char* className, UINT style)
+{
+    static std::set<std::string> registered;
+    if (!registered.insert(className).second)
+        return;
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = style;
+    windowClass.lpfnWndProc = PlatformWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+    if (!windowClass.hIcon)
+        windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.lpszClassName = className;
+    RegisterClassExA(&windowClass);
+}

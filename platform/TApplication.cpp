@@ -1,0 +1,110 @@
+#include "platform/TApplication.h"
+
+#include "platform/TForm.h"
+
+#include <commctrl.h>
+
+TApplication* Application = nullptr;
+
+namespace {
+const char* const ApplicationWindowClass = "TApplication";
+}
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    FreeComponents();
+    if (Handle)
+        DestroyWindow(Handle);
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_HOTKEY_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (Handle)
+        return;
+    RegisterPlatformWindowClass(ApplicationWindowClass, 0);
+    // Zero-sized and shown: it carries the taskbar button; the forms it owns get none.
+    Handle = CreateWindowExA(0, ApplicationWindowClass, Title.c_str(),
+                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                             nullptr, nullptr, GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this));
+    ShowWindow(Handle, SW_SHOWNOACTIVATE);
+}
+
+void TApplication::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_CLOSE:
+        if (MainForm)
+            MainForm->Close();
+        return;
+    case WM_ACTIVATEAPP:
+    case WM_QUERYENDSESSION:
+        message.Result = 1;
+        return;
+    default:
+        message.Result = DefWindowProcA(Handle, message.Msg, message.WParam, message.LParam);
+    }
+}
+
+bool TApplication::HandleOneMessage(MSG& msg)
+{
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    if (msg.message == WM_QUIT) {
+        Terminated = true;
+        return true;
+    }
+    if (!TForm::PreTranslate(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return true;
+}
+
+void TApplication::ProcessMessages()
+{
+    MSG msg;
+    while (!Terminated && HandleOneMessage(msg)) {
+    }
+}
+
+void TApplication::Run()
+{
+    if (MainForm && MainForm->Visible)
+        MainForm->Show();
+    MSG msg;
+    while (!Terminated) {
+        if (!HandleOneMessage(msg) && !Terminated)
+            WaitMessage();
+    }
+    FreeComponents();
+}
+
+void TApplication::Terminate()
+{
+    if (!Terminated)
+        PostQuitMessage(0);
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    std::string text = error.what();
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    MessageBoxA(Handle, text.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Restore()
+{
+    if (Handle && IsIconic(Handle))
+        ShowWindow(Handle, SW_RESTORE);
+}

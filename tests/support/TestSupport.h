@@ -1,0 +1,48 @@
+// Helpers shared by the Windows test suites: scratch folders, whole-file
+// reads and writes, polling with a deadline, and the program under test.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A new empty folder under the temporary folder, with a trailing backslash.
+std::string MakeScratchFolder(const std::string& hint);
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+bool FileExists(const std::string& path);
+std::vector<std::string> FilesIn(const std::string& folder);
+
+// Polls until the condition holds or the time is up; true when it held.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+
+// Handles the calling thread's messages while waiting.
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+
+// The release Hotkey.exe as a Windows path.
+std::string ReleaseHotkeyExe();
+
+// A started program: its process, ended by the destructor if still running.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& exe, const std::string& folder);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return info_.hProcess != nullptr; }
+    DWORD Id() const { return info_.dwProcessId; }
+    bool Running() const;
+    // Waits for the end; true with the exit code when it came in time.
+    bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+// The first visible-or-not top-level window of a process with this class.
+HWND FindProcessWindow(DWORD processId, const char* className, const char* title = nullptr);

@@ -1,0 +1,255 @@
+// The table file on disk: load, backup of damaged files, atomic save under
+// faults, save once, and the task code file that starts the listener.
+#include "actions/KeySource.h"
+#include "app/Startup.h"
+#include "table/TableCodec.h"
+#include "table/TableFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+std::unique_ptr<HotkeyTable> ZeroTable()
+{
+    auto table = std::make_unique<HotkeyTable>();
+    std::memset(table.get(), 0, sizeof(HotkeyTable));
+    return table;
+}
+
+void PutSlot(HotkeyTable& table, int index, uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter,
+             uint32_t enabled = 1)
+{
+    HotkeySlot& slot = table.Slots[index];
+    slot.Modifier = modifier;
+    slot.ScanCode = scanCode;
+    slot.Action = action;
+    slot.Enabled = enabled;
+    slot.Parameter = parameter;
+}
+
+class TableFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = MakeScratchFolder("table");
+        SetCurrentDirectoryA(folder_.c_str());
+        ProgramFolder = folder_;
+        TableSaved = false;
+        SaveFileSystem = &realFileSystem_;
+        KeySourceHookSpy = [this](const std::string& hook, int index) { hooks_.emplace_back(hook, index); };
+    }
+
+    void TearDown() override
+    {
+        KeySourceHookSpy = nullptr;
+        SaveFileSystem = &realFileSystem_;
+        SetTableReferences(nullptr);
+    }
+
+    std::string PathOf(const char* name) const { return folder_ + name; }
+
+    std::unique_ptr<HotkeyTable> TwoHotkeyTable() const
+    {
+        auto table = ZeroTable();
+        PutSlot(*table, 0, ModCtrlAlt, 30, ActMoveLeft, 10);
+        PutSlot(*table, 95, FnModifier, 2, ActRunExplorer, 0);
+        table->Header.NormalCount = 1;
+        return table;
+    }
+
+    std::string folder_;
+    TableFileSystem realFileSystem_;
+    std::vector<std::pair<std::string, int>> hooks_;
+};
+
+TEST_F(TableFileTest, MissingFileIsCreatedEmptyAndLoadsEmpty)
+{
+    auto table = ZeroTable();
+    EXPECT_EQ(LoadHotkeyTable(*table), 0);
+    EXPECT_TRUE(FileExists(PathOf("Hotkey.tbl")));
+    EXPECT_TRUE(ReadWholeFile(PathOf("Hotkey.tbl")).empty());
+    EXPECT_EQ(table->Header.NormalCount, 0u);
+    EXPECT_FALSE(FileExists(PathOf("Hotkey.tbl.bak")));
+}
+
+TEST_F(TableFileTest, SavedTableLoadsBackWithoutBackup)
+{
+    auto table = TwoHotkeyTable();
+    SaveHotkeyTable(*table);
+    ASSERT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")).size(), 112u);
+
+    auto loaded = ZeroTable();
+    EXPECT_EQ(LoadHotkeyTable(*loaded), 1);
+    EXPECT_EQ(std::memcmp(loaded->Slots, table->Slots, sizeof table->Slots), 0);
+    EXPECT_EQ(loaded->Header.NormalCount, 1u);
+    EXPECT_FALSE(FileExists(PathOf("Hotkey.tbl.bak")));
+}
+
+TEST_F(TableFileTest, DamagedOrRejectedFileIsKeptAsByteExactBackup)
+{
+    const auto clean = EncodeHotkeyTable(*TwoHotkeyTable());
+    auto badAction = clean;
+    badAction[16 + 2] = 77;  // the first normal slot's action code
+    auto tooMany = clean;
+    tooMany[0] = 96;  // NormalCount above 95
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        int loadResult;
+    } cases[] = {{"repaired", badAction, 1}, {"rejected", tooMany, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA(PathOf("Hotkey.tbl.bak").c_str());
+        WriteWholeFile(PathOf("Hotkey.tbl"), c.file);
+        auto table = ZeroTable();
+        EXPECT_EQ(LoadHotkeyTable(*table), c.loadResult);
+        EXPECT_TRUE(ObeysTableRules(*table));
+        EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl.bak")), c.file);
+        SaveHotkeyTable(*table);
+        EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl.bak")), c.file) << "the save must leave the backup alone";
+    }
+}
+
+TEST_F(TableFileTest, ReadOnlyTableLoadsAndIsNeverReplaced)
+{
+    const auto old = EncodeHotkeyTable(*TwoHotkeyTable());
+    WriteWholeFile(PathOf("Hotkey.tbl"), old);
+    SetFileAttributesA(PathOf("Hotkey.tbl").c_str(), FILE_ATTRIBUTE_READONLY);
+
+    auto table = ZeroTable();
+    EXPECT_EQ(LoadHotkeyTable(*table), 1);
+    EXPECT_EQ(table->Header.NormalCount, 1u);
+    EXPECT_EQ(table->Slots[95].Action, ActRunExplorer);
+
+    table->Slots[0].Parameter = 20;
+    SaveHotkeyTable(*table);
+    EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), old);
+    EXPECT_FALSE(FileExists(PathOf("Hotkey.tbl.tmp")));
+    SetFileAttributesA(PathOf("Hotkey.tbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Fails the k-th file operation of a save, then behaves as the real one.
+class FailingFileSystem : public TableFileSystem {
+public:
+    explicit FailingFileSystem(int failAt) : failAt_(failAt) {}
+    int operations = 0;
+
+    HANDLE Create(const std::string& name) override
+    {
+        return Fails() ? INVALID_HANDLE_VALUE : TableFileSystem::Create(name);
+    }
+    bool Write(HANDLE file, const void* data, DWORD size) override
+    {
+        return !Fails() && TableFileSystem::Write(file, data, size);
+    }
+    bool Flush(HANDLE file) override { return !Fails() && TableFileSystem::Flush(file); }
+    bool Close(HANDLE file) override
+    {
+        const bool closed = TableFileSystem::Close(file);  // a failed close still lets go of the handle
+        return !Fails() && closed;
+    }
+    bool Replace(const std::string& from, const std::string& to) override
+    {
+        return !Fails() && TableFileSystem::Replace(from, to);
+    }
+
+private:
+    bool Fails() { return ++operations == failAt_; }
+    int failAt_;
+};
+
+TEST_F(TableFileTest, SaveFailingAtAnyStepLeavesTheOldFileWhole)
+{
+    const auto old = EncodeHotkeyTable(*TwoHotkeyTable());
+    auto changed = TwoHotkeyTable();
+    changed->Slots[0].Parameter = 33;
+    const auto fresh = EncodeHotkeyTable(*changed);
+
+    FailingFileSystem counting(0);
+    SaveFileSystem = &counting;
+    SaveHotkeyTable(*changed);
+    const int operationCount = counting.operations;
+    ASSERT_EQ(operationCount, 5);  // create, write, flush, close, replace
+
+    for (int k = 1; k <= operationCount; ++k) {
+        SCOPED_TRACE("failing operation " + std::to_string(k));
+        WriteWholeFile(PathOf("Hotkey.tbl"), old);
+        FailingFileSystem failing(k);
+        SaveFileSystem = &failing;
+        SaveHotkeyTable(*changed);
+        EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), old);
+        EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"Hotkey.tbl"});
+    }
+    SaveFileSystem = &realFileSystem_;
+    SaveHotkeyTable(*changed);
+    EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), fresh);
+}
+
+TEST_F(TableFileTest, SaveTellsTheKeySourceWhichHotkeysGo)
+{
+    auto table = ZeroTable();
+    PutSlot(*table, 0, ModCtrl, 30, ActMoveLeft, 5, 1);
+    PutSlot(*table, 1, ModAlt, 31, ActMoveUp, 5, 0);  // used but disabled: still passed
+    PutSlot(*table, 96, FnModifier, 3, ActMaximize, 0, 1);
+    PutSlot(*table, 97, FnModifier, 4, ActMaximize, 0, 0);  // disabled Fn: not passed
+    table->Header.NormalCount = 2;
+    SaveHotkeyTable(*table);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"UnregisterNormalHotkey", 0}, {"UnregisterNormalHotkey", 1}, {"UnregisterFnHotkey", 1}};
+    EXPECT_EQ(hooks_, expected);
+
+    hooks_.clear();
+    FailingFileSystem failCreate(1);
+    SaveFileSystem = &failCreate;
+    SaveHotkeyTable(*table);
+    EXPECT_TRUE(hooks_.empty()) << "no file, no news for the key source";
+}
+
+TEST_F(TableFileTest, SaveTableOnceWritesOnlyTheFirstTime)
+{
+    auto table = TwoHotkeyTable();
+    SetTableReferences(table.get());
+    SaveTableOnce();
+    const auto first = ReadWholeFile(PathOf("Hotkey.tbl"));
+    EXPECT_TRUE(TableSaved);
+    table->Slots[0].Parameter = 44;
+    SaveTableOnce();
+    EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), first);
+}
+
+TEST_F(TableFileTest, TaskCodeFileOfOneToTwoHundredBytesStartsTheListener)
+{
+    const struct {
+        int size;  // -1: no file
+        int started;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {200, 1}, {201, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        DeleteFileA(PathOf("Taskcode.bin").c_str());
+        if (c.size >= 0)
+            WriteWholeFile(PathOf("Taskcode.bin"), std::vector<uint8_t>(size_t(c.size), 0xA5));
+        std::strcpy(ModulePath, folder_.c_str());
+        KeySourceListenerThreadId = 0;
+        EXPECT_EQ(ReadTaskCode(), c.started);
+        EXPECT_EQ(ProgramFolder, folder_);
+        EXPECT_EQ(KeySourceListenerThreadId != 0, c.started == 1);
+    }
+    KeySourceStop = 1;  // the listeners end at their next time-out
+}
+
+TEST_F(TableFileTest, TaskCodeNeverOverflowsModulePath)
+{
+    std::string longFolder(250, 'x');
+    longFolder += '\\';
+    std::strcpy(ModulePath, longFolder.c_str());
+    EXPECT_EQ(ReadTaskCode(), 0);
+    EXPECT_EQ(ProgramFolder, longFolder);
+    EXPECT_EQ(std::string(ModulePath), longFolder);
+}
+
+}  // namespace
