@@ -1,6 +1,76 @@
 #include "platform/TForm.h"
 
+#include "platform/Exception.h"
 #include "platform/TApplication.h"
+#include "platform/TWinControl.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace {
+
+TForm* FormOfWindow(HWND window)
+{
+    if (!window || GetWindowLongPtrA(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(PlatformWindowProc))
+        return nullptr;
+    auto* target = reinterpret_cast<TMessageTarget*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return dynamic_cast<TForm*>(target);
+}
+
+TShiftState MouseShiftState(WPARAM keys)
+{
+    TShiftState shift = 0;
+    if (keys & MK_SHIFT)
+        shift |= ssShift;
+    if (keys & MK_CONTROL)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    if (keys & MK_LBUTTON)
+        shift |= ssLeft;
+    if (keys & MK_RBUTTON)
+        shift |= ssRight;
+    if (keys & MK_MBUTTON)
+        shift |= ssMiddle;
+    return shift;
+}
+
+struct DisabledWindows {
+    HWND keep;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK DisableThreadWindow(HWND window, LPARAM data)
+{
+    auto* disabled = reinterpret_cast<DisabledWindows*>(data);
+    if (window != disabled->keep && IsWindowVisible(window) && IsWindowEnabled(window)) {
+        disabled->windows.push_back(window);
+        EnableWindow(window, FALSE);
+    }
+    return TRUE;
+}
+
+TControl* GlobalCaptureControl = nullptr;
+
+}  // namespace
+
+void SetCaptureControl(TControl* control)
+{
+    TControl* previous = GlobalCaptureControl;
+    GlobalCaptureControl = control;
+    if (previous && previous != control && previous->Parent())
+        previous->Parent()->SetCaptureControl(nullptr);
+    if (control && control->Parent())
+        control->Parent()->SetCaptureControl(control);
+    else
+        ReleaseCapture();
+}
+
+TControl* GetCaptureControl()
+{
+    return GlobalCaptureControl;
+}
 
 TForm::TForm(TComponent* owner, const char* windowClass) : TComponent(owner), windowClass_(windowClass)
 {
@@ -8,6 +78,10 @@ TForm::TForm(TComponent* owner, const char* windowClass) : TComponent(owner), wi
 
 TForm::~TForm()
 {
+    // Controls go first, while the form's window still exists.
+    FreeComponents();
+    if (GlobalCaptureControl && GlobalCaptureControl->Parent() == this)
+        GlobalCaptureControl = nullptr;
     if (handle_) {
         HWND window = handle_;
         handle_ = nullptr;
@@ -80,9 +154,11 @@ void TForm::CreateWindowHandle()
     RECT frame{0, 0, ClientWidth, ClientHeight};
     AdjustWindowRectEx(&frame, WindowStyle(), FALSE, WindowExStyle());
     PlaceOnScreen(frame);
-    handle_ = CreateWindowExA(WindowExStyle(), windowClass_, Caption.c_str(), WindowStyle(), frame.left, frame.top,
-                              frame.right - frame.left, frame.bottom - frame.top, OwnerWindow(), nullptr,
-                              GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this));
+    CreateWindowExA(WindowExStyle(), windowClass_, Caption.c_str(), WindowStyle(), frame.left, frame.top,
+                    frame.right - frame.left, frame.bottom - frame.top, OwnerWindow(), nullptr,
+                    GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this));
+    if (!handle_)
+        throw Exception("Error creating window of class " + std::string(windowClass_));
     RECT placed{};
     GetWindowRect(handle_, &placed);
     Left = placed.left;
@@ -109,11 +185,26 @@ void TForm::SetClientSize(int width, int height)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TForm::SetWindowState(TWindowState state)
+{
+    WindowState = state;
+    if (!handle_ || !Visible)
+        return;
+    ShowWindow(handle_, state == wsMinimized ? SW_MINIMIZE : state == wsMaximized ? SW_MAXIMIZE : SW_RESTORE);
+}
+
 void TForm::Show()
 {
+    HWND window = Handle();
     Visible = true;
-    ShowWindow(Handle(), SW_SHOW);
-    SetForegroundWindow(Handle());
+    if (OnShow)
+        OnShow(this);
+    if (!Visible)
+        return;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    if (!GetFocus() || GetAncestor(GetFocus(), GA_ROOT) != window)
+        FocusFirstControl();
 }
 
 void TForm::Hide()
@@ -125,12 +216,17 @@ void TForm::Hide()
 
 void TForm::Close()
 {
-    TCloseAction action = (Application && Application->MainForm == this) ? caFree : caHide;
+    if (modal_) {
+        ModalResult = mrCancel;
+        return;
+    }
+    const bool isMainForm = Application && Application->MainForm == this;
+    TCloseAction action = isMainForm ? caFree : caHide;
     if (OnClose)
         OnClose(this, action);
     if (action == caNone)
         return;
-    if (Application && Application->MainForm == this) {
+    if (isMainForm) {
         Application->Terminate();
         return;
     }
@@ -140,10 +236,228 @@ void TForm::Close()
         Hide();
 }
 
+int TForm::ShowModal()
+{
+    if (Visible || modal_)
+        throw Exception("Cannot make a visible window modal");
+    HWND previousActive = GetActiveWindow();
+    DisabledWindows disabled{Handle(), {}};
+    EnumThreadWindows(GetCurrentThreadId(), DisableThreadWindow, reinterpret_cast<LPARAM>(&disabled));
+    modal_ = true;
+    ModalResult = mrNone;
+    Show();
+    MSG msg;
+    while (ModalResult == mrNone && Visible) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            PostQuitMessage(int(msg.wParam));  // the outer loop ends the program
+            ModalResult = mrCancel;
+            break;
+        }
+        if (!PreTranslate(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    const int result = ModalResult != mrNone ? ModalResult : mrCancel;
+    for (HWND window : disabled.windows)
+        EnableWindow(window, TRUE);
+    Hide();
+    modal_ = false;
+    ModalResult = result;
+    if (previousActive && IsWindow(previousActive))
+        SetActiveWindow(previousActive);
+    return result;
+}
+
+void TForm::InsertControl(TControl* control)
+{
+    controls_.push_back(control);
+}
+
+void TForm::RemoveControl(TControl* control)
+{
+    controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
+    if (captureControl_ == control)
+        captureControl_ = nullptr;
+    if (clickedControl_ == control)
+        clickedControl_ = nullptr;
+    if (GlobalCaptureControl == control)
+        GlobalCaptureControl = nullptr;
+}
+
+void TForm::InvalidateControlArea(const RECT& area)
+{
+    if (handle_)
+        InvalidateRect(handle_, &area, FALSE);
+}
+
+TControl* TForm::ControlAt(POINT clientPoint) const
+{
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        TControl* control = *it;
+        if (!control->IsWindowed() && control->Visible && control->ContainsFormPoint(clientPoint))
+            return control;
+    }
+    return nullptr;
+}
+
+void TForm::SetCaptureControl(TControl* control)
+{
+    captureControl_ = control;
+    if (control && handle_)
+        SetCapture(handle_);
+}
+
+void TForm::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC screen = BeginPaint(handle_, &paint);
+    RECT client;
+    GetClientRect(handle_, &client);
+    HDC buffer = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    HGDIOBJ oldBitmap = SelectObject(buffer, bitmap);
+    HBRUSH face = CreateSolidBrush(ColorToRGB(Color));
+    FillRect(buffer, &client, face);
+    DeleteObject(face);
+    for (TControl* control : controls_) {
+        if (control->IsWindowed() || !control->Visible)
+            continue;
+        const RECT bounds = control->BoundsRect();
+        RECT overlap;
+        if (!IntersectRect(&overlap, &bounds, &paint.rcPaint))
+            continue;
+        const int saved = SaveDC(buffer);
+        IntersectClipRect(buffer, bounds.left, bounds.top, bounds.right, bounds.bottom);
+        control->Paint(buffer);
+        RestoreDC(buffer, saved);
+    }
+    BitBlt(screen, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+           paint.rcPaint.bottom - paint.rcPaint.top, buffer, paint.rcPaint.left, paint.rcPaint.top, SRCCOPY);
+    SelectObject(buffer, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(buffer);
+    EndPaint(handle_, &paint);
+}
+
+void TForm::RouteMouse(TMessage& message)
+{
+    const POINT point{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+    TControl* target = captureControl_ ? captureControl_ : ControlAt(point);
+    if (!target || !target->Enabled)
+        return;
+    const int x = point.x - target->Left;
+    const int y = point.y - target->Top;
+    const TShiftState shift = MouseShiftState(message.WParam);
+    TMouseButton button = mbLeft;
+    switch (message.Msg) {
+    case WM_MOUSEMOVE:
+        if (target->OnMouseMove)
+            target->OnMouseMove(target, shift, x, y);
+        return;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        button = message.Msg == WM_RBUTTONDOWN ? mbRight : message.Msg == WM_MBUTTONDOWN ? mbMiddle : mbLeft;
+        if (message.Msg == WM_LBUTTONDBLCLK && target->OnDblClick)
+            target->OnDblClick(target);
+        if (button == mbLeft)
+            clickedControl_ = target;
+        // A pressed control keeps the mouse until the button comes up.
+        ::SetCaptureControl(target);
+        if (target->OnMouseDown)
+            target->OnMouseDown(target, button, shift | (message.Msg == WM_LBUTTONDBLCLK ? ssDouble : 0), x, y);
+        return;
+    default:
+        break;
+    }
+    button = message.Msg == WM_RBUTTONUP ? mbRight : message.Msg == WM_MBUTTONUP ? mbMiddle : mbLeft;
+    if (GlobalCaptureControl == target)
+        ::SetCaptureControl(nullptr);
+    const RECT area{0, 0, target->Width, target->Height};
+    const bool clicked = button == mbLeft && clickedControl_ == target && PtInRect(&area, POINT{x, y});
+    if (button == mbLeft)
+        clickedControl_ = nullptr;
+    if (clicked && target->OnClick)
+        target->OnClick(target);
+    if (target->OnMouseUp)
+        target->OnMouseUp(target, button, shift, x, y);
+}
+
+void TForm::RouteCommand(TMessage& message)
+{
+    TWinControl* control = TWinControl::FromHandle(reinterpret_cast<HWND>(message.LParam));
+    if (control)
+        control->HandleCommand(HIWORD(message.WParam));
+    else
+        DefaultHandler(message);
+}
+
+void TForm::RouteNotify(TMessage& message)
+{
+    auto* header = reinterpret_cast<NMHDR*>(message.LParam);
+    TWinControl* control = TWinControl::FromHandle(header->hwndFrom);
+    if (control)
+        message.Result = control->HandleNotify(header);
+    else
+        DefaultHandler(message);
+}
+
+std::vector<TWinControl*> TForm::TabOrderedControls() const
+{
+    std::vector<TWinControl*> ordered;
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            if (windowed->TabStop)
+                ordered.push_back(windowed);
+    std::stable_sort(ordered.begin(), ordered.end(), [](TWinControl* a, TWinControl* b) {
+        const unsigned orderA = unsigned(a->TabOrder), orderB = unsigned(b->TabOrder);  // -1 last
+        return orderA < orderB;
+    });
+    return ordered;
+}
+
+void TForm::FocusFirstControl()
+{
+    for (TWinControl* control : TabOrderedControls())
+        if (control->CanFocus()) {
+            control->SetFocus();
+            return;
+        }
+    if (handle_)
+        SetFocus(handle_);
+}
+
+bool TForm::MoveFocusByTab(bool backwards)
+{
+    std::vector<TWinControl*> ordered = TabOrderedControls();
+    if (backwards)
+        std::reverse(ordered.begin(), ordered.end());
+    HWND focus = GetFocus();
+    auto current = std::find_if(ordered.begin(), ordered.end(), [focus](TWinControl* control) {
+        return control->HandleAllocated() && (control->Handle() == focus || IsChild(control->Handle(), focus));
+    });
+    const size_t start = current == ordered.end() ? ordered.size() - 1 : size_t(current - ordered.begin());
+    for (size_t step = 1; step <= ordered.size(); ++step) {
+        TWinControl* next = ordered[(start + step) % ordered.size()];
+        if (next->CanFocus()) {
+            next->SetFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TForm::PreTranslate(MSG& msg)
 {
-    (void)msg;
-    return false;
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0)
+        return false;
+    TForm* form = FormOfWindow(GetAncestor(msg.hwnd, GA_ROOT));
+    if (!form || form->TabOrderedControls().empty())
+        return false;
+    return form->MoveFocusByTab(GetKeyState(VK_SHIFT) < 0);
 }
 
 void TForm::DefaultHandler(TMessage& message)
@@ -158,15 +472,57 @@ void TForm::Dispatch(TMessage& message)
         Close();
         return;
     case WM_ACTIVATE:
-        if (LOWORD(message.WParam) != WA_INACTIVE && OnActivate)
-            OnActivate(this);
         DefaultHandler(message);
+        if (LOWORD(message.WParam) != WA_INACTIVE) {
+            if (!GetFocus() || GetFocus() == handle_)
+                FocusFirstControl();
+            if (OnActivate)
+                OnActivate(this);
+        }
         return;
     case WM_SHOWWINDOW:
         Visible = message.WParam != 0;
-        if (message.WParam && OnShow)
-            OnShow(this);
         DefaultHandler(message);
+        return;
+    case WM_ERASEBKGND:
+        message.Result = 1;
+        return;
+    case WM_PAINT:
+        Paint();
+        return;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(message.LParam) != handle_) {
+            captureControl_ = nullptr;
+            if (GlobalCaptureControl && GlobalCaptureControl->Parent() == this)
+                GlobalCaptureControl = nullptr;
+        }
+        return;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        RouteMouse(message);
+        return;
+    case WM_KEYDOWN:
+        if (OnKeyDown) {
+            WORD key = WORD(message.WParam);
+            OnKeyDown(this, key, KeyboardShiftState());
+            return;
+        }
+        DefaultHandler(message);
+        return;
+    case WM_COMMAND:
+        if (message.LParam)
+            RouteCommand(message);
+        else
+            DefaultHandler(message);
+        return;
+    case WM_NOTIFY:
+        RouteNotify(message);
         return;
     default:
         DefaultHandler(message);

@@ -1,19 +1,32 @@
-// A top-level form: a real window of its own class, the form's events, and a
-// message dispatch that a form class overrides for the messages it handles.
+// A top-level form: a real window of its own class, the form's events, the
+// controls on it (windowless ones painted here into one back buffer, in
+// creation order), modal showing, and a message dispatch that a form class
+// overrides for the messages it handles itself.
 #pragma once
 
+#include "platform/Colors.h"
 #include "platform/Messages.h"
 #include "platform/TComponent.h"
+#include "platform/TControl.h"
+#include "platform/TFont.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 enum TBorderStyle { bsNone, bsSingle, bsDialog };
 enum TPosition { poDesigned, poScreenCenter, poOwnerFormCenter };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
+class TWinControl;
 
 class TForm : public TComponent, public TMessageTarget {
 public:
@@ -27,8 +40,14 @@ public:
     void Show();
     void Hide();
     void Close();
+    // Shows the form, disables the other windows of the program and handles
+    // every message of the thread until ModalResult is set or the form is
+    // hidden; returns ModalResult (2 when it was hidden without one).
+    int ShowModal();
+    bool Modal() const { return modal_; }
     void SetBounds(int left, int top, int width, int height);
     void SetClientSize(int width, int height);
+    void SetWindowState(TWindowState state);
 
     void Dispatch(TMessage& message) override;
     void AttachWindow(HWND window) override { handle_ = window; }
@@ -36,6 +55,16 @@ public:
 
     // Keyboard navigation between the windowed controls of the active form.
     static bool PreTranslate(MSG& msg);
+
+    // Controls register themselves when they are made on the form.
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    void InvalidateControlArea(const RECT& area);
+    // The topmost visible windowless control under a client point, or none.
+    TControl* ControlAt(POINT clientPoint) const;
+    TControl* CaptureControl() const { return captureControl_; }
+    void SetCaptureControl(TControl* control);
 
     std::string Caption;
     TBorderStyle BorderStyle = bsSingle;
@@ -45,12 +74,16 @@ public:
     int ClientWidth = 300;
     int ClientHeight = 200;
     bool Visible = false;
-    int ModalResult = 0;
+    int ModalResult = mrNone;
+    TColor Color = clBtnFace;
+    TFont Font;
+    TWindowState WindowState = wsNormal;
 
     TNotifyEvent OnShow;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDestroy;
     TCloseEvent OnClose;
+    TKeyEvent OnKeyDown;
 
 protected:
     void BeforeDestruction() override;
@@ -63,8 +96,24 @@ private:
     void CreateWindowHandle();
     void PlaceOnScreen(RECT& frame) const;
     HWND OwnerWindow();
+    void Paint();
+    void RouteMouse(TMessage& message);
+    void RouteCommand(TMessage& message);
+    void RouteNotify(TMessage& message);
+    bool MoveFocusByTab(bool backwards);
+    void FocusFirstControl();
+    std::vector<TWinControl*> TabOrderedControls() const;
 
     const char* windowClass_;
     HWND handle_ = nullptr;
     bool destroyed_ = false;
+    bool modal_ = false;
+    std::vector<TControl*> controls_;
+    TControl* captureControl_ = nullptr;
+    TControl* clickedControl_ = nullptr;
 };
+
+// The control that gets the mouse, whatever lies under the pointer; none
+// gives the mouse back.
+void SetCaptureControl(TControl* control);
+TControl* GetCaptureControl();

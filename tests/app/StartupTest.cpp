@@ -31,10 +31,16 @@ std::string LongestStaticText(HWND dialog)
 std::string AnswerWarningBox(DWORD processId)
 {
     HWND box = nullptr;
-    WaitUntil([&] { return (box = FindProcessWindow(processId, "#32770", "Warning")) != nullptr; }, 20000);
+    std::string text;
+    WaitUntil(
+        [&] {
+            box = FindProcessWindow(processId, "#32770", "Warning");
+            text = box && IsWindowVisible(box) ? LongestStaticText(box) : "";
+            return !text.empty();
+        },
+        20000);
     if (!box)
         return "(no message box)";
-    const std::string text = LongestStaticText(box);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return text;
 }

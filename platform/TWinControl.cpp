@@ -1,0 +1,161 @@
+#include "platform/TWinControl.h"
+
+#include "platform/TApplication.h"
+#include "platform/TForm.h"
+
+namespace {
+const char* const ControlProperty = "HotkeyPlatformControl";
+const UINT_PTR SubclassId = 1;
+}  // namespace
+
+TShiftState KeyboardShiftState()
+{
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return shift;
+}
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner)
+{
+}
+
+TWinControl::~TWinControl()
+{
+    if (!handle_)
+        return;
+    RemoveWindowSubclass(handle_, SubclassProc, SubclassId);
+    RemovePropA(handle_, ControlProperty);
+    DestroyWindow(handle_);
+}
+
+TWinControl* TWinControl::FromHandle(HWND window)
+{
+    return window ? static_cast<TWinControl*>(GetPropA(window, ControlProperty)) : nullptr;
+}
+
+HWND TWinControl::Handle()
+{
+    if (!handle_)
+        CreateHandle();
+    return handle_;
+}
+
+void TWinControl::CreateHandle()
+{
+    TCreateParams params;
+    CreateParams(params);
+    DWORD style = params.Style | WS_CHILD | WS_CLIPSIBLINGS;
+    if (Visible)
+        style |= WS_VISIBLE;
+    if (!Enabled)
+        style |= WS_DISABLED;
+    if (TabStop)
+        style |= WS_TABSTOP;
+    HWND parentWindow = Parent() ? Parent()->Handle() : nullptr;
+    handle_ = CreateWindowExA(params.ExStyle, params.ClassName, params.Text, style, Left, Top, Width, Height,
+                              parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!handle_)
+        return;
+    SetPropA(handle_, ControlProperty, this);
+    SetWindowSubclass(handle_, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+    HandleCreated();
+}
+
+LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR data)
+{
+    auto* control = reinterpret_cast<TWinControl*>(data);
+    if (!control || control->handle_ != window)
+        return DefSubclassProc(window, msg, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = control->ControlMessage(msg, wParam, lParam);
+    } catch (const std::exception& error) {
+        if (Application)
+            Application->ShowException(error);
+    }
+    return result;
+}
+
+LRESULT TWinControl::DefaultControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefSubclassProc(handle_, msg, wParam, lParam);
+}
+
+LRESULT TWinControl::ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (OnKeyDown) {
+            WORD key = WORD(wParam);
+            OnKeyDown(this, key, KeyboardShiftState());
+            if (key == 0)
+                return 0;
+            wParam = key;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (OnEnter)
+            OnEnter(this);
+        break;
+    case WM_KILLFOCUS:
+        if (OnExit)
+            OnExit(this);
+        break;
+    default:
+        break;
+    }
+    return DefaultControlMessage(msg, wParam, lParam);
+}
+
+void TWinControl::BoundsChanged()
+{
+    if (handle_)
+        SetWindowPos(handle_, nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::SetVisible(bool visible)
+{
+    Visible = visible;
+    if (handle_)
+        ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool enabled)
+{
+    Enabled = enabled;
+    if (handle_)
+        EnableWindow(handle_, enabled);
+}
+
+void TWinControl::Invalidate()
+{
+    if (handle_)
+        InvalidateRect(handle_, nullptr, TRUE);
+}
+
+bool TWinControl::CanFocus() const
+{
+    return handle_ && Visible && Enabled && IsWindowVisible(handle_) && IsWindowEnabled(handle_);
+}
+
+void TWinControl::SetFocus()
+{
+    ::SetFocus(Handle());
+}
+
+bool TWinControl::Focused() const
+{
+    return handle_ && GetFocus() == handle_;
+}
+
+void TWinControl::BringToFront()
+{
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}

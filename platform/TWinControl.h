@@ -1,0 +1,73 @@
+// Base of the windowed controls: a real child window of the form (one of the
+// system's common controls), subclassed so the object sees its messages, and
+// handed its WM_COMMAND and WM_NOTIFY notifications back by the form.
+#pragma once
+
+#include "platform/TControl.h"
+#include "platform/TFont.h"
+
+#include <commctrl.h>
+
+struct TCreateParams {
+    const char* ClassName = "STATIC";
+    DWORD Style = 0;       // WS_CHILD and WS_VISIBLE are added as needed
+    DWORD ExStyle = 0;
+    const char* Text = "";
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* owner);
+    ~TWinControl() override;
+
+    // The child window; made on first use (after the bounds and settings
+    // given by the layout), on the parent form's window.
+    HWND Handle();
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    bool IsWindowed() const override { return true; }
+
+    void SetVisible(bool visible) override;
+    void SetEnabled(bool enabled) override;
+    void Invalidate() override;
+    void SetFocus();
+    bool Focused() const;
+    bool CanFocus() const;
+    void BringToFront();
+
+    int TabOrder = -1;
+    bool TabStop = true;
+    TFont Font;
+    TKeyEvent OnKeyDown;
+    TControlNotifyEvent OnEnter;
+    TControlNotifyEvent OnExit;
+
+    // From the parent form: a WM_COMMAND notification code of this control.
+    virtual void HandleCommand(WORD notifyCode) { (void)notifyCode; }
+    // From the parent form: a WM_NOTIFY of this control; the result stands.
+    virtual LRESULT HandleNotify(NMHDR* header)
+    {
+        (void)header;
+        return 0;
+    }
+    // Every message of the control's own window; the default raises
+    // OnKeyDown for WM_KEYDOWN and then lets the control handle it.
+    virtual LRESULT ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // The control object of a child window, or none.
+    static TWinControl* FromHandle(HWND window);
+
+protected:
+    virtual void CreateParams(TCreateParams& params) = 0;
+    // Runs once the window exists: put the object's state into it.
+    virtual void HandleCreated() {}
+    void BoundsChanged() override;
+    LRESULT DefaultControlMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+    void CreateHandle();
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
+    HWND handle_ = nullptr;
+};
+
+TShiftState KeyboardShiftState();
