@@ -1,7 +1,17 @@
+// The main window's construction, first activation and destruction.
 #include "Hotkey/Hotkey.h"
 
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "actions/WindowActions.h"
 #include "app/Startup.h"
+#include "platform/TComboBox.h"
+#include "platform/TImage.h"
+#include "platform/TImageList.h"
+#include "platform/TJPEGImage.h"
+#include "platform/TListView.h"
+#include "platform/TResourceStream.h"
 #include "table/TableFile.h"
 
 #include <shellapi.h>
@@ -15,6 +25,8 @@ THotkeyForm* HotkeyForm = nullptr;
 int IsNtPlatform = 0;
 int IgnoreCheckChanges = 1;
 int FirstActivation = 1;
+HRGN TitleBandRegion = nullptr;
+int ImageCaptureActive = 0;
 
 const char* const SkinModuleName = "HotkeyRC.dll";
 
@@ -33,10 +45,35 @@ void CutModulePathToFolder()
         lastBackslash[1] = '\0';
 }
 
-HMODULE LoadSkinModule()
+// The skin module, released when construction is done with it.
+class SkinModule {
+public:
+    SkinModule() : module_(LoadLibraryA((std::string(ModulePath) + SkinModuleName).c_str())) {}
+    ~SkinModule()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    SkinModule(const SkinModule&) = delete;
+    SkinModule& operator=(const SkinModule&) = delete;
+    HMODULE Handle() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+void LoadSkin(HMODULE module, int id, TImage* target)
 {
-    const std::string path = std::string(ModulePath) + SkinModuleName;
-    return LoadLibraryA(path.c_str());
+    TResourceStream stream(module, id, "JPEG");
+    auto picture = std::make_unique<TJPEGImage>();
+    picture->LoadFromStream(stream);
+    target->Picture.SetGraphic(std::move(picture));
+}
+
+void ShowLook(TImageList* list, int entry, TImage* picture)
+{
+    list->GetBitmap(entry, picture->Picture.Bitmap());
+    picture->Refresh();
 }
 
 }  // namespace
@@ -54,18 +91,25 @@ THotkeyForm::THotkeyForm(TComponent* owner) : TForm(owner, "THotkeyForm")
     Visible = true;
     OnActivate = [this](TObject* sender) { FormActivate(sender); };
     OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
-
-    OSVERSIONINFOA version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    GetVersionExA(&version);
-    BuildRunningState(version);
+    try {
+        CreateComponents();
+        OSVERSIONINFOA version{};
+        version.dwOSVersionInfoSize = sizeof version;
+        GetVersionExA(&version);
+        BuildRunningState(version);
+    } catch (...) {
+        // The process-wide references must not outlive a form that never was.
+        SetTableReferences(nullptr);
+        HotkeyForm = nullptr;
+        throw;
+    }
 }
 
 THotkeyForm::~THotkeyForm()
 {
     if (HotkeyForm == this)
         HotkeyForm = nullptr;
-    if (Table == tableBlock_.get())
+    if (Table && Table == tableBlock_.get())
         SetTableReferences(nullptr);
 }
 
@@ -76,11 +120,13 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     IsNtPlatform = version.dwPlatformId == VER_PLATFORM_WIN32_NT ? 1 : 0;
     CutModulePathToFolder();
     SetCurrentDirectoryA(ModulePath);
-    HMODULE skinModule = LoadSkinModule();
+    SkinModule skin;
     KeySourceTargetWindow = Handle();
     LoadTableAndArmSlots();
-    if (skinModule)
-        FreeLibrary(skinModule);
+    CreateDialogs();
+    if (skin.Handle())
+        LoadSkins(skin.Handle());
+    SetUpSkin();
     DragAcceptFiles(Handle(), TRUE);
 }
 
@@ -97,23 +143,65 @@ void THotkeyForm::LoadTableAndArmSlots()
     header.RestoreShowCmd = 0;
     ReadTaskCode();
     SetTableReferences(tableBlock_.get());
-    ArmLoadedSlots();
+    MakeLoadedRows();
 }
 
-void THotkeyForm::ArmLoadedSlots()
+void THotkeyForm::MakeLoadedRows()
 {
-    for (uint32_t i = 0; i < Header->NormalCount && i < uint32_t(NormalSlotCount); ++i)
-        if (Slots[i].Enabled)
+    for (uint32_t i = 0; i < Header->NormalCount && i < uint32_t(NormalSlotCount); ++i) {
+        TListItem* row = MakeNormalRow(Slots[i]);
+        row->Data = intptr_t(i) + 1;
+        if (Slots[i].Enabled) {
+            SetRowChecked(row, Slots[i].Enabled);
             RegisterNormalHotkey(Slots[i], int(i));
-    for (int j = FirstFnSlot; j < SlotCount; ++j)
-        if (Slots[j].Modifier != 0 && Slots[j].Enabled)
+        }
+    }
+    for (int j = FirstFnSlot; j < SlotCount; ++j) {
+        if (Slots[j].Modifier == 0)
+            continue;
+        TListItem* row = MakeFnRow(Slots[j]);
+        row->Data = intptr_t(j) + 1;
+        if (Slots[j].Enabled) {
+            row->SetChecked(true);
             RegisterFnHotkey(Slots[j], j);
+        }
+    }
+}
+
+void THotkeyForm::CreateDialogs()
+{
+    EditHotkeyForm = new TEditHotkeyForm(this);
+    MessageForm = new TMessageForm(this);
+}
+
+void THotkeyForm::LoadSkins(HMODULE skinModule)
+{
+    LoadSkin(skinModule, 1, BkGndImage);
+    LoadSkin(skinModule, 2, MessageForm->BkGndImage);
+    LoadSkin(skinModule, 3, EditHotkeyForm->BkGndImage);
+}
+
+void THotkeyForm::SetUpSkin()
+{
+    HotkeyTableListView->SetColor(ListViewColor);
+    FnHotkeyTableListView->SetColor(ListViewColor);
+    HotkeyKindComboBox->SetItemIndex(0);
+    TImage* const commandPictures[] = {AddHotkeyImage, DeleteHotkeyImage, EditHotkeyImage,
+                                       EnableAlImage,  DisableAllmage,    DeleteAlImage};
+    for (TImage* picture : commandPictures)
+        ShowLook(ImageList, picture->Tag * 3, picture);
+    ShowLook(MinimizeCloseImageList, 0, MinimizeImage);
+    ShowLook(MinimizeCloseImageList, 3, CloseButtonImage);
+    const POINT band[] = {{0, 0}, {0, 56}, {291, 56}, {298, 53}, {330, 34}, {344, 29}, {500, 28}, {500, 0}};
+    if (!TitleBandRegion)
+        TitleBandRegion = CreatePolygonRgn(band, 8, WINDING);
 }
 
 void THotkeyForm::FormActivate(TObject*)
 {
     if (FirstActivation) {
         IgnoreCheckChanges = 0;
+        SetWindowState(wsNormal);
         ShowWindow(Handle(), SW_SHOW);
     }
     FirstActivation = 0;
@@ -131,11 +219,28 @@ void THotkeyForm::OnEndSession(TMessage&)
     SaveTableOnce();
 }
 
+void THotkeyForm::OnHotkeyEvent(TMessage& message)
+{
+    const unsigned slotIndex = unsigned(message.LParam & 0xFF);
+    const unsigned released = unsigned(message.WParam & 0xFF);
+    RunHotkeyAction(slotIndex, released);
+    ImageCaptureActive = 0;
+}
+
+void THotkeyForm::WindowTimerTimer(TObject*)
+{
+    RepeatTick();
+}
+
 void THotkeyForm::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case WM_ENDSESSION:
         OnEndSession(message);
+        return;
+    case WM_USER:
+    case WM_USER + 1:
+        OnHotkeyEvent(message);
         return;
     default:
         TForm::Dispatch(message);

@@ -201,6 +201,11 @@ void TForm::Show()
         OnShow(this);
     if (!Visible)
         return;
+    // A windowed control that nothing has asked for its window yet gets it
+    // now, so that it shows with the form.
+    for (TControl* control : controls_)
+        if (auto* windowed = dynamic_cast<TWinControl*>(control))
+            windowed->Handle();
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     if (!GetFocus() || GetAncestor(GetFocus(), GA_ROOT) != window)

@@ -26,11 +26,18 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner)
 
 TWinControl::~TWinControl()
 {
+    DestroyHandle();
+}
+
+void TWinControl::DestroyHandle()
+{
     if (!handle_)
         return;
-    RemoveWindowSubclass(handle_, SubclassProc, SubclassId);
-    RemovePropA(handle_, ControlProperty);
-    DestroyWindow(handle_);
+    HWND window = handle_;
+    handle_ = nullptr;
+    RemoveWindowSubclass(window, SubclassProc, SubclassId);
+    RemovePropA(window, ControlProperty);
+    DestroyWindow(window);
 }
 
 TWinControl* TWinControl::FromHandle(HWND window)

@@ -24,6 +24,8 @@ public:
     // given by the layout), on the parent form's window.
     HWND Handle();
     bool HandleAllocated() const { return handle_ != nullptr; }
+    // The child window if it exists already; never creates it.
+    HWND ExistingHandle() const { return handle_; }
     bool IsWindowed() const override { return true; }
 
     void SetVisible(bool visible) override;
@@ -62,6 +64,9 @@ protected:
     virtual void HandleCreated() {}
     void BoundsChanged() override;
     LRESULT DefaultControlMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Unhooks the object first, so that the notifications of a window being
+    // destroyed no longer reach it, then destroys the window.
+    void DestroyHandle();
 
 private:
     void CreateHandle();

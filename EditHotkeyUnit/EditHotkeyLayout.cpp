@@ -1,0 +1,106 @@
+// The edit dialog's components, in creation order, with their settings.
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
+
+#include "platform/TComboBox.h"
+#include "platform/TEdit.h"
+#include "platform/THotKey.h"
+#include "platform/TImage.h"
+#include "platform/TLabel.h"
+#include "platform/TOpenDialog.h"
+#include "table/HotkeyTable.h"
+
+namespace {
+
+TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption,
+                  TAlignment alignment, TColor color)
+{
+    auto* label = new TLabel(owner);
+    label->SetBounds(left, top, width, height);
+    label->SetAutoSize(false);
+    label->Transparent = true;
+    label->Alignment = alignment;
+    label->Font.Color = color;
+    label->SetCaption(caption);
+    return label;
+}
+
+TImage* MakeFramePicture(TComponent* owner, int left, int top)
+{
+    auto* picture = new TImage(owner);
+    picture->SetBounds(left, top, 73, 21);
+    picture->SetTransparent(true);
+    return picture;
+}
+
+THotKey* MakeHotKey(TComponent* owner, int tabOrder)
+{
+    auto* hotKey = new THotKey(owner);
+    hotKey->SetBounds(104, 36, 121, 21);
+    hotKey->TabOrder = tabOrder;
+    hotKey->SetHotKey(0);
+    return hotKey;
+}
+
+}  // namespace
+
+void TEditHotkeyForm::CreateComponents()
+{
+    BkGndImage = new TImage(this);
+    BkGndImage->SetBounds(0, 0, 390, 170);
+    BkGndImage->Align = alClient;
+    BkGndImage->SetStretch(true);
+    HotkeyLabel = MakeLabel(this, 4, 40, 92, 13, "Hotkey", taRightJustify, clNavy);
+    ActionLabel = MakeLabel(this, 4, 68, 92, 13, "Hotkey Action", taRightJustify, clNavy);
+    ParameterLabel = MakeLabel(this, 4, 100, 92, 13, "Program Path", taRightJustify, clNavy);
+    TitleLabel = MakeLabel(this, 0, 4, 390, 21, "Test", taCenter, clWhite);
+    TitleLabel->Font.Style = fsBold;
+    CreateButtonBar();
+    CreateInputs();
+}
+
+void TEditHotkeyForm::CreateButtonBar()
+{
+    SureImage = MakeFramePicture(this, 120, 132);
+    SureLabel = MakeLabel(this, 120, 136, 73, 17, "Apply", taCenter, clGreen);
+    SureLabel->Tag = 0;
+    CancelImage = MakeFramePicture(this, 208, 132);
+    BrowseImage = MakeFramePicture(this, 296, 132);
+    CancelLabel = MakeLabel(this, 208, 136, 73, 17, "Cancel", taCenter, clGreen);
+    CancelLabel->Tag = 1;
+    BrowseLabel = MakeLabel(this, 296, 136, 73, 17, "Browse", taCenter, clGreen);
+    BrowseLabel->Tag = 2;
+}
+
+void TEditHotkeyForm::CreateInputs()
+{
+    ActionComboBox = new TComboBox(this);
+    ActionComboBox->SetBounds(104, 64, 197, 21);
+    ActionComboBox->SetStyle(csDropDownList);
+    ActionComboBox->SetItemHeight(13);
+    ActionComboBox->TabOrder = 1;
+    for (int code = 0; code <= ActRunExplorer + 1; ++code)
+        ActionComboBox->Items.Add(ActionName(unsigned(code)));
+    ActionComboBox->Items.Add(ActionName(ActRunProgram));
+    ProgramPathEdit = new TEdit(this);
+    ProgramPathEdit->SetBounds(104, 96, 273, 21);
+    ProgramPathEdit->TabOrder = 2;
+    NewHotKey = MakeHotKey(this, 3);
+    NewHotKey->SetInvalidKeys(hcNone | hcShift);
+    NewHotKey->SetModifiers(0);
+    NewFnHotKey = MakeHotKey(this, 0);
+    NewFnHotKey->SetEnabled(false);
+    NewFnHotKey->SetInvalidKeys(hcNone | hcShift | hcCtrl | hcAlt | hcShiftCtrl | hcShiftAlt | hcCtrlAlt |
+                                hcShiftCtrlAlt);
+    NewFnHotKey->SetModifiers(0);
+    HotkeyShow = new TEdit(this);
+    HotkeyShow->SetBounds(104, 36, 121, 21);
+    HotkeyShow->SetEnabled(false);
+    HotkeyShow->AutoSelect = false;
+    HotkeyShow->TabOrder = 4;
+    MyOpenDialog = new TOpenDialog(this);
+    MyOpenDialog->Title = "Choose Execution File";
+    MyOpenDialog->Filter = "EXE Files (*.exe)|*.EXE|All Files (*.*)|*.*";
+    MyOpenDialog->DefaultExt = "*.exe";
+    MyOpenDialog->Options = ofHideReadOnly | ofExtensionDifferent | ofPathMustExist | ofFileMustExist |
+                            ofNoDereferenceLinks;
+}

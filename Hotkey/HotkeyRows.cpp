@@ -1,0 +1,154 @@
+// The two list views: one row per used slot, its check box mirroring the
+// slot's Enabled flag, its data the slot index plus 1.
+#include "Hotkey/Hotkey.h"
+
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "actions/KeySource.h"
+#include "platform/TComboBox.h"
+#include "platform/TListView.h"
+#include "table/TableFile.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+const char* const FnRowPrefix = "Fn+";
+constexpr int NoScanCode = 89;
+}  // namespace
+
+void SetRowChecked(TListItem* row, uint32_t flag)
+{
+    row->SetChecked(flag != 0);
+}
+
+int ScanCodeOfKeyName(const std::string& name)
+{
+    for (int k = 1; k < KeyNameCount; ++k)
+        if (name == KeyName(unsigned(k)))
+            return k;
+    return NoScanCode;
+}
+
+int ModifierCodeOfCaption(const std::string& caption)
+{
+    const bool ctrl = caption.find("Ctrl") != std::string::npos;
+    const bool alt = caption.find("Alt") != std::string::npos;
+    const bool shift = caption.find("Shift") != std::string::npos;
+    if (ctrl && alt && shift)
+        return ModCtrlAltShift;
+    if (ctrl && alt)
+        return ModCtrlAlt;
+    if (alt && shift)
+        return ModAltShift;
+    if (ctrl && shift)
+        return ModCtrlShift;
+    if (ctrl)
+        return ModCtrl;
+    if (alt)
+        return ModAlt;
+    if (shift)
+        return ModShift;
+    return 0;
+}
+
+std::string ParameterText(const HotkeySlot& slot, const PathRecord* paths)
+{
+    if (IsStepAction(slot.Action))
+        return std::to_string(slot.Parameter);
+    if (UsesPathRecord(slot) && slot.Parameter >= 0 && slot.Parameter < PathRecordCount)
+        return std::string(paths[slot.Parameter].Text, strnlen(paths[slot.Parameter].Text, PathTextSize));
+    return "";
+}
+
+void THotkeyForm::FillRow(TListItem* row, const char* caption, const HotkeySlot& slot, bool refill)
+{
+    row->SetCaption(caption);
+    const std::string texts[] = {ActionName(slot.Action), ParameterText(slot, Paths)};
+    for (int i = 0; i < 2; ++i) {
+        if (refill && row->SubItems.Count() > i)
+            row->SubItems.Set(i, texts[i]);
+        else
+            row->SubItems.Add(texts[i]);
+    }
+}
+
+TListItem* THotkeyForm::MakeNormalRow(const HotkeySlot& slot)
+{
+    const std::string caption = std::string(ModifierPrefix(slot.Modifier)) + KeyName(slot.ScanCode);
+    const bool refill = IsEditing == 1;
+    TListItem* row = refill ? EditingListItem : HotkeyTableListView->Items.Add();
+    FillRow(row, caption.c_str(), slot, refill);
+    return row;
+}
+
+TListItem* THotkeyForm::MakeFnRow(const HotkeySlot& slot)
+{
+    const std::string text = std::string(FnRowPrefix) + KeyName(slot.ScanCode);
+    const bool refill = IsEditing == 1;
+    TListItem* row = refill ? EditingListItem : FnHotkeyTableListView->Items.Add();
+    const int position = row->Index();
+    const std::string caption = position == 0 ? "S1" : position == 1 ? "S2" : text;
+    FillRow(row, caption.c_str(), slot, refill);
+    return row;
+}
+
+int THotkeyForm::FindNormalRowSlot(TListItem* row)
+{
+    const std::string caption = row->Caption();
+    const int code = ModifierCodeOfCaption(caption);
+    if (code == 0)
+        return -1;
+    const size_t lastPlus = caption.rfind('+');
+    const std::string keyName = lastPlus == std::string::npos ? caption : caption.substr(lastPlus + 1);
+    const int scanCode = ScanCodeOfKeyName(keyName);
+    for (int i = 0; i < SlotCount; ++i)
+        if (Slots[i].Modifier == code && Slots[i].ScanCode == scanCode)
+            return i;
+    return -1;
+}
+
+int THotkeyForm::FindFnRowSlot(TListItem* row)
+{
+    const std::string caption = row->Caption();
+    if (caption == "S1")
+        return 0;
+    if (caption == "S2")
+        return 1;
+    const int scanCode = ScanCodeOfKeyName(caption.size() > 3 ? caption.substr(3) : "");
+    for (int i = FirstFnSlot; i < SlotCount; ++i)
+        if (Slots[i].Modifier == FnModifier && Slots[i].ScanCode == scanCode)
+            return i;
+    return -1;
+}
+
+bool THotkeyForm::NormalKindShown() const
+{
+    return HotkeyKindComboBox->ItemIndex() == 1;
+}
+
+void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
+{
+    if (IgnoreCheckChanges || !item || !Slots)
+        return;
+    const intptr_t data = item->Data;
+    if (data <= 0 || data > SlotCount)
+        return;
+    const int i = int(data - 1);
+    const uint32_t checked = item->Checked() ? 1 : 0;
+    if (checked == Slots[i].Enabled)
+        return;
+    Slots[i].Enabled = checked;
+    const bool normal = NormalKindShown();
+    if (checked)
+        normal ? RegisterNormalHotkey(Slots[i], i) : RegisterFnHotkey(Slots[i], i);
+    else
+        normal ? UnregisterNormalHotkey(i) : UnregisterFnHotkey(i - FirstFnSlot);
+}
+
+void THotkeyForm::HotkeyKindComboBoxChange(TObject*)
+{
+    if (HotkeyKindComboBox->ItemIndex() == 0)
+        FnHotkeyTableListView->BringToFront();
+    else
+        HotkeyTableListView->BringToFront();
+}

@@ -1,0 +1,40 @@
+// The painted button bar, caption band and self-click shared by both
+// dialogs: a rounded frame drawn on a picture under each button face, one
+// focused button, a drag band along the top, and a click on the dialog's own
+// corner so that it really becomes the foreground window.
+#pragma once
+
+#include "platform/Colors.h"
+
+#include <windows.h>
+
+class TImage;
+
+constexpr UINT WM_FAKE = 5394;
+constexpr TColor PlainFrameColor = clWhite;
+constexpr TColor FocusedFrameColor = 5286570;  // RGB 170, 170, 80
+constexpr int CaptionBandHeight = 22;
+
+// Draws the frame outline on the picture's canvas; nothing is erased.
+void DrawButtonFrame(TImage* frame, bool highlighted);
+
+// Whether a WM_NCHITTEST position (signed 16-bit screen coordinates in
+// lParam) lies in the band (0, 0)-(bandWidth, 22) of the window's client area.
+bool InCaptionBand(HWND window, LPARAM position, int bandWidth);
+
+// Whether a label-relative point lies inside a picture's rectangle
+// (0, 0)-(width, height), right and bottom edges excluded.
+bool InsideFrame(int x, int y, int width, int height);
+
+// Absolute input coordinate (0..65535 scale) of a screen position.
+int ToAbsoluteInput(int position, int screenSize);
+
+// Clicks the window's top-left pixel and puts the pointer back.
+void ClickWindowCorner(HWND window);
+// Self-clicks made so far. A test that drives a dialog with posted input
+// turns them off: the click's drag loop would take that input first.
+extern int WindowCornerClicks;
+extern bool WindowCornerClicksEnabled;
+
+// Raises a window above all ordinary windows without leaving it topmost.
+void BringAboveOrdinaryWindows(HWND window);

@@ -1,0 +1,194 @@
+#include "MessageUnit/MessageUnit.h"
+
+#include "MessageUnit/ButtonBar.h"
+#include "platform/TImage.h"
+#include "platform/TLabel.h"
+
+TMessageForm* MessageForm = nullptr;
+int OkFocused = 0;
+int MessageCaptureActive = 0;
+
+const char* const WarningTitle = "Warning";
+
+namespace {
+constexpr WORD KeyLeft = 37;
+constexpr WORD KeyRight = 39;
+constexpr WORD KeyEnter = 13;
+constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
+
+TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption)
+{
+    auto* label = new TLabel(owner);
+    label->SetBounds(left, top, width, height);
+    label->SetAutoSize(false);
+    label->Transparent = true;
+    label->Alignment = taCenter;
+    label->SetCaption(caption);
+    return label;
+}
+
+TImage* MakeFramePicture(TComponent* owner, int left, int top)
+{
+    auto* picture = new TImage(owner);
+    picture->SetBounds(left, top, 73, 21);
+    picture->SetTransparent(true);
+    return picture;
+}
+}  // namespace
+
+TMessageForm::TMessageForm(TComponent* owner) : TForm(owner, "TMessageForm")
+{
+    BorderStyle = bsNone;
+    Caption = "MessageForm";
+    ClientWidth = 299;
+    ClientHeight = 109;
+    Position = poScreenCenter;
+    CreateComponents();
+    MessageLabel->Font.Color = MessageTextColor;
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+    OnActivate = [this](TObject* sender) { FormActivate(sender); };
+    OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+}
+
+TMessageForm::~TMessageForm()
+{
+    if (MessageForm == this)
+        MessageForm = nullptr;
+}
+
+void TMessageForm::CreateComponents()
+{
+    BkGndImage = new TImage(this);
+    BkGndImage->SetBounds(0, 0, 299, 109);
+    BkGndImage->SetAutoSize(true);
+    TitleLabel = MakeLabel(this, 0, 4, 299, 17, "Test");
+    TitleLabel->Font.Style = fsBold;
+    TitleLabel->Font.Color = clWhite;
+    MessageLabel = MakeLabel(this, 0, 28, 301, 73, "Test");
+    MessageLabel->WordWrap = true;
+    MessageLabel->Font.Color = clNavy;
+    SureImage = MakeFramePicture(this, 144, 80);
+    CancelImage = MakeFramePicture(this, 220, 80);
+    SureLabel = MakeLabel(this, 144, 84, 73, 17, "OK");
+    SureLabel->Font.Color = clGreen;
+    SureLabel->OnClick = [this](TObject* sender) { SureLabelClick(sender); };
+    SureLabel->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+        OnMouseMove(sender, shift, x, y);
+    };
+    CancelLabel = MakeLabel(this, 220, 84, 73, 17, "Cancel");
+    CancelLabel->Font.Color = clGreen;
+    CancelLabel->OnClick = [this](TObject* sender) { CancelLabelClick(sender); };
+    CancelLabel->OnMouseMove = SureLabel->OnMouseMove;
+}
+
+void TMessageForm::SetMessage(const std::string& title, const std::string& text)
+{
+    TitleText = title;
+    MessageText = text;
+}
+
+void TMessageForm::ShowFocus(bool okFocused)
+{
+    DrawButtonFrame(SureImage, okFocused);
+    DrawButtonFrame(CancelImage, !okFocused);
+}
+
+void TMessageForm::FormShow(TObject*)
+{
+    TitleLabel->SetCaption(TitleText);
+    MessageLabel->SetCaption(MessageText);
+    MessageCaptureActive = 0;
+    DrawButtonFrame(SureImage, false);
+    DrawButtonFrame(CancelImage, false);
+    OkFocused = 1;
+    ShowFocus(true);
+    CancelLabel->SetVisible(ShowCancel != 0);
+    CancelImage->SetVisible(ShowCancel != 0);
+    BringAboveOrdinaryWindows(Handle());
+    SetForegroundWindow(Handle());
+    PostMessageA(Handle(), WM_FAKE, 0, 0);
+}
+
+void TMessageForm::FormActivate(TObject*)
+{
+    BringAboveOrdinaryWindows(Handle());
+    SetForegroundWindow(Handle());
+}
+
+void TMessageForm::FormKeyDown(TObject*, WORD& key, TShiftState)
+{
+    switch (key) {
+    case KeyLeft:
+        if (OkFocused == 0) {
+            OkFocused = 1;
+            ShowFocus(true);
+        }
+        break;
+    case KeyRight:
+        if (ShowCancel == 1 && OkFocused == 1) {
+            OkFocused = 0;
+            ShowFocus(false);
+        }
+        break;
+    case KeyEnter:
+        ModalResult = OkFocused == 1 ? mrOk : mrCancel;
+        Hide();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMessageForm::SureLabelClick(TObject*)
+{
+    ModalResult = mrOk;
+    Hide();
+}
+
+void TMessageForm::CancelLabelClick(TObject*)
+{
+    ModalResult = mrCancel;
+    Hide();
+}
+
+void TMessageForm::OnMouseMove(TObject* sender, TShiftState, int x, int y)
+{
+    TImage* frame = sender == SureLabel ? SureImage : CancelImage;
+    if (MessageCaptureActive == 0) {
+        MessageCaptureActive = 1;
+        SetCaptureControl(static_cast<TControl*>(sender));
+        WORD key = sender == SureLabel ? KeyLeft : KeyRight;
+        FormKeyDown(nullptr, key, 0);
+    }
+    if (!InsideFrame(x, y, frame->Width, frame->Height)) {
+        MessageCaptureActive = 0;
+        ReleaseCapture();
+    }
+}
+
+void TMessageForm::OnNcHitTest(TMessage& message)
+{
+    if (InCaptionBand(Handle(), message.LParam, BkGndImage->Width))
+        message.Result = HTCAPTION;
+    else
+        DefaultHandler(message);
+}
+
+void TMessageForm::OnFake(TMessage&)
+{
+    ClickWindowCorner(Handle());
+}
+
+void TMessageForm::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCHITTEST:
+        OnNcHitTest(message);
+        return;
+    case WM_FAKE:
+        OnFake(message);
+        return;
+    default:
+        TForm::Dispatch(message);
+    }
+}

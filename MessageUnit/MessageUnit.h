@@ -1,0 +1,51 @@
+// The message dialog: every warning and question of the program goes
+// through it. Call pattern: SetMessage, ShowCancel, ShowModal, ModalResult.
+#pragma once
+
+#include "platform/TForm.h"
+
+#include <string>
+
+class TImage;
+class TLabel;
+
+class TMessageForm : public TForm {
+public:
+    explicit TMessageForm(TComponent* owner);
+    ~TMessageForm() override;
+
+    TImage* BkGndImage;
+    TLabel* TitleLabel;
+    TLabel* MessageLabel;
+    TImage* SureImage;
+    TImage* CancelImage;
+    TLabel* SureLabel;
+    TLabel* CancelLabel;
+    std::string TitleText;
+    std::string MessageText;
+    int ShowCancel = 0;
+
+    void SetMessage(const std::string& title, const std::string& text);
+
+    void FormShow(TObject* sender);
+    void FormActivate(TObject* sender);
+    void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void SureLabelClick(TObject* sender);
+    void CancelLabelClick(TObject* sender);
+    void OnMouseMove(TObject* sender, TShiftState shift, int x, int y);
+
+    void Dispatch(TMessage& message) override;
+    void OnNcHitTest(TMessage& message);
+    void OnFake(TMessage& message);
+
+private:
+    void CreateComponents();
+    void ShowFocus(bool okFocused);
+};
+
+extern TMessageForm* MessageForm;
+extern int OkFocused;
+extern int MessageCaptureActive;
+
+// The one text every message goes out with.
+extern const char* const WarningTitle;

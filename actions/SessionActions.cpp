@@ -1,0 +1,183 @@
+#include "actions/SessionActions.h"
+
+#include "Hotkey/Hotkey.h"
+#include "MessageUnit/MessageUnit.h"
+#include "table/TableFile.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+std::string BrowserCommand;
+
+namespace {
+
+const char* const BrowserKey = "http\\shell\\open\\command";
+
+BOOL RealExitWindows(UINT flags)
+{
+    return ExitWindowsEx(flags, 0);
+}
+
+void RealEnableShutdownPrivilege()
+{
+    HANDLE process = GetCurrentProcess();
+    LUID privilege{};
+    LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privilege);
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Luid = privilege;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
+
+bool RealStartProcess(const std::string& commandLine)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool RealShellOpen(const std::string& file)
+{
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteA(nullptr, "open", file.c_str(), nullptr, "", SW_SHOWNORMAL));
+    return result > 32;
+}
+
+bool RealReadBrowserRegistry(std::string& value)
+{
+    HKEY key = nullptr;
+    // Reading is all it needs; asking for more fails for ordinary users.
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, BrowserKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    char name[10] = {};
+    DWORD nameSize = sizeof name;
+    char data[256] = {};
+    DWORD dataSize = 255;
+    DWORD type = 0;
+    RegEnumValueA(key, 0, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
+    RegCloseKey(key);
+    data[sizeof data - 1] = '\0';
+    value = data;
+    return true;
+}
+
+std::string PathText(int index)
+{
+    if (!Paths || index < 0 || index >= PathRecordCount)
+        return "";
+    return std::string(Paths[index].Text, strnlen(Paths[index].Text, PathTextSize));
+}
+
+bool CutAfterExe(const std::string& command)
+{
+    return command.size() >= 4 && command.compare(command.size() - 4, 4, ".EXE") == 0;
+}
+
+}  // namespace
+
+SessionSystem Session{RealExitWindows, RealEnableShutdownPrivilege, RealStartProcess, RealShellOpen,
+                      RealReadBrowserRegistry};
+
+void UseRealSessionSystem()
+{
+    Session = SessionSystem{RealExitWindows, RealEnableShutdownPrivilege, RealStartProcess, RealShellOpen,
+                            RealReadBrowserRegistry};
+}
+
+std::string SessionQuestion(unsigned action)
+{
+    const char* tail = action == ActLogOff ? "Log off?" : action == ActShutDown ? "shut down Windows?" : "reboot?";
+    return std::string("Are you sure you want to ") + tail;
+}
+
+UINT SessionExitFlags(unsigned action)
+{
+    return action == ActLogOff ? EWX_LOGOFF : action == ActShutDown ? EWX_SHUTDOWN : EWX_REBOOT;
+}
+
+void RunSessionAction(const HotkeySlot& slot)
+{
+    const std::string question = SessionQuestion(slot.Action);
+    const UINT flags = SessionExitFlags(slot.Action);
+    if (!MessageForm || MessageForm->Visible)
+        return;
+    MessageForm->SetMessage(WarningTitle, question);
+    MessageForm->ShowCancel = 1;
+    MessageForm->ShowModal();
+    if (MessageForm->ModalResult != 1)
+        return;
+    if (IsNtPlatform)
+        Session.EnableShutdownPrivilege();
+    Session.EndSession(flags);
+}
+
+void RunLaunchAction(const HotkeySlot& slot)
+{
+    switch (slot.Action) {
+    case ActRunExplorer:
+        Session.StartProcess("Explorer.exe");
+        break;
+    case ActRunBrowser:
+        RunBrowser(slot.Parameter);
+        break;
+    case ActRunProgram: {
+        const std::string path = PathText(slot.Parameter);
+        if (!Session.ShellOpen(path))
+            Session.StartProcess(path);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+std::string BrowserCommandFromRegistry(const std::string& registryText)
+{
+    std::string text = registryText;
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    const size_t exe = text.find(".EXE");
+    if (exe != std::string::npos) {
+        text.erase(exe + 4);
+        std::replace(text.begin(), text.end(), '"', ' ');
+    }
+    if (!text.empty() && text[0] == ' ')
+        text.erase(0, 1);
+    return text;
+}
+
+std::string BrowserCommandLine(const std::string& command, const std::string* address)
+{
+    std::string line = CutAfterExe(command) ? "\"" + command + "\"" : command;
+    if (address)
+        line += " " + *address;
+    return line;
+}
+
+void RunBrowser(int pathIndex)
+{
+    if (BrowserCommand.empty()) {
+        std::string registryText;
+        if (!Session.ReadBrowserRegistry(registryText))
+            return;
+        BrowserCommand = BrowserCommandFromRegistry(registryText);
+    }
+    const std::string address = PathText(pathIndex);
+    Session.StartProcess(BrowserCommandLine(BrowserCommand, pathIndex == NoPathRecord ? nullptr : &address));
+}

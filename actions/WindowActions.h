@@ -1,0 +1,30 @@
+// The action dispatcher and the window actions on the foreground window:
+// moves and edge resizes repeated while the key is held, minimize,
+// maximize, normal size, and restore of the window last minimized.
+#pragma once
+
+#include "table/HotkeyTable.h"
+
+#include <windows.h>
+
+// The slot whose move or resize repeats: a reference into the table, so
+// every tick reads the slot's current action and step.
+extern HotkeySlot* RepeatSlot;
+extern uint8_t RepeatAction;
+
+// Carries out the action of a slot event. An index outside the table does
+// nothing.
+void RunHotkeyAction(unsigned slotIndex, unsigned released);
+
+// One tick of the repeat timer.
+void RepeatTick();
+
+void MoveForegroundWindow(const HotkeySlot& slot);
+void ChangeForegroundWindow(const HotkeySlot& slot);
+bool IsDesktopWindow(HWND window);
+void RestoreMinimizedWindow();
+
+// Window handles are kept as 32 bits in the table; a stored handle comes
+// back sign-extended, as the system hands them out.
+uint32_t StoredWindowHandle(HWND window);
+HWND WindowFromStored(uint32_t stored);

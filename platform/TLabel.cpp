@@ -1,0 +1,82 @@
+#include "platform/TLabel.h"
+
+namespace {
+
+// The size of a text in a font, as DrawTextA would lay it out.
+RECT MeasureText(HDC dc, const std::string& text, UINT format, RECT area)
+{
+    DrawTextA(dc, text.c_str(), int(text.size()), &area, format | DT_CALCRECT);
+    return area;
+}
+
+}  // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner)
+{
+}
+
+void TLabel::SetCaption(const std::string& caption)
+{
+    Caption = caption;
+    if (AutoSize)
+        FitBoundsToText();
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool autoSize)
+{
+    AutoSize = autoSize;
+    if (AutoSize)
+        FitBoundsToText();
+}
+
+UINT TLabel::TextFormat() const
+{
+    // Captions are shown as written: "S1 & S2" keeps its ampersand.
+    UINT format = DT_NOPREFIX | (WordWrap ? DT_WORDBREAK : DT_SINGLELINE);
+    if (Alignment == taRightJustify)
+        format |= DT_RIGHT;
+    else if (Alignment == taCenter)
+        format |= DT_CENTER;
+    return format;
+}
+
+// Where the text goes: from the top of the bounds, or moved down by the free
+// space for the other layouts (never above the top, so a long text is cut
+// at the bottom rather than scrolled).
+RECT TLabel::TextRect(HDC dc, const RECT& bounds) const
+{
+    RECT area = bounds;
+    if (Layout == tlTop)
+        return area;
+    const RECT needed = MeasureText(dc, Caption, TextFormat(), bounds);
+    const int freeSpace = (bounds.bottom - bounds.top) - (needed.bottom - needed.top);
+    if (freeSpace > 0)
+        area.top += Layout == tlCenter ? freeSpace / 2 : freeSpace;
+    return area;
+}
+
+void TLabel::FitBoundsToText()
+{
+    MemoryDC measuring;
+    RECT needed;
+    {
+        SelectedObject useFont(measuring.Get(), Font.Handle());
+        needed = MeasureText(measuring.Get(), Caption, TextFormat(), RECT{0, 0, WordWrap ? Width : 0, 0});
+    }
+    SetBounds(Left, Top, WordWrap ? Width : needed.right, needed.bottom);
+}
+
+void TLabel::Paint(HDC dc)
+{
+    const RECT bounds = BoundsRect();
+    if (!Transparent) {
+        GdiObject background(CreateSolidBrush(ColorToRGB(Color)));
+        FillRect(dc, &bounds, static_cast<HBRUSH>(background.Get()));
+    }
+    SelectedObject useFont(dc, Font.Handle());
+    SetTextColor(dc, ColorToRGB(Font.Color));
+    SetBkMode(dc, TRANSPARENT);
+    RECT area = TextRect(dc, bounds);
+    DrawTextA(dc, Caption.c_str(), int(Caption.size()), &area, TextFormat());
+}

@@ -1,0 +1,108 @@
+#include "platform/TOpenDialog.h"
+
+#include "platform/TApplication.h"
+
+#include <vector>
+
+namespace {
+
+// "Text|*.a|Text|*.b" becomes "Text\0*.a\0Text\0*.b\0\0".
+std::string FilterPairs(const std::string& filter)
+{
+    if (filter.empty())
+        return std::string();
+    std::string pairs = filter;
+    for (char& c : pairs)
+        if (c == '|')
+            c = '\0';
+    pairs.append(2, '\0');
+    return pairs;
+}
+
+// The dialog wants the bare extension: "*.exe" and ".exe" give "exe".
+std::string BareExtension(const std::string& extension)
+{
+    size_t start = 0;
+    if (extension.compare(0, 2, "*.") == 0)
+        start = 2;
+    else if (extension.compare(0, 1, ".") == 0)
+        start = 1;
+    return extension.substr(start);
+}
+
+const char* NullIfEmpty(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+}  // namespace
+
+TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameA;
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
+{
+}
+
+bool TOpenDialog::Execute()
+{
+    const std::string filter = FilterPairs(Filter);
+    const std::string extension = BareExtension(DefaultExt);
+    std::vector<char> file(MAX_PATH, '\0');
+    FileName.copy(file.data(), file.size() - 1);
+
+    OPENFILENAMEA choice{};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = GetActiveWindow();
+    choice.hInstance = GetModuleHandleA(nullptr);
+    choice.lpstrFilter = filter.empty() ? nullptr : filter.data();
+    choice.nFilterIndex = DWORD(FilterIndex);
+    choice.lpstrFile = file.data();
+    choice.nMaxFile = DWORD(file.size());
+    choice.lpstrInitialDir = NullIfEmpty(InitialDir);
+    choice.lpstrTitle = NullIfEmpty(Title);
+    choice.lpstrDefExt = NullIfEmpty(extension);
+    choice.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | Options;
+    choice.lCustData = reinterpret_cast<LPARAM>(this);
+    choice.lpfnHook = ExplorerHook;
+
+    if (!GetOpenFileNameFunction(&choice))
+        return false;
+    FileName = file.data();
+    FilterIndex = int(choice.nFilterIndex);
+    // The dialog reports in this flag whether the extension differs from lpstrDefExt.
+    Options = (Options & ~TOpenOptions(ofExtensionDifferent)) | (choice.Flags & ofExtensionDifferent);
+    return true;
+}
+
+bool TOpenDialog::CanClose(const OPENFILENAMEA& choice)
+{
+    if (!OnCanClose)
+        return true;
+    if (choice.lpstrFile)
+        FileName = choice.lpstrFile;
+    bool canClose = true;
+    // No exception may unwind through the system's dialog code.
+    try {
+        TCloseQueryEvent handler = OnCanClose;
+        handler(this, canClose);
+    } catch (const std::exception& error) {
+        if (Application)
+            Application->ShowException(error);
+        canClose = false;
+    }
+    return canClose;
+}
+
+UINT_PTR CALLBACK TOpenDialog::ExplorerHook(HWND dialog, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg != WM_NOTIFY)
+        return 0;
+    const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    if (notify->hdr.code != UINT(CDN_FILEOK) || !notify->lpOFN)
+        return 0;
+    auto* owner = reinterpret_cast<TOpenDialog*>(notify->lpOFN->lCustData);
+    if (!owner || owner->CanClose(*notify->lpOFN))
+        return 0;
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1);  // the dialog stays open
+    return 1;
+}

@@ -1,0 +1,147 @@
+// Launch actions and the browser command, with the system calls replaced.
+#include "actions/SessionActions.h"
+#include "actions/WindowActions.h"
+#include "table/TableFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(BrowserCommand, MadeFromTheRegistrysOpenCommand)
+{
+    const struct {
+        const char* registry;
+        const char* command;
+    } cases[] = {
+        {"\"C:\\Program Files\\Web Browser\\browser.exe\" -osint -url \"%1\"",
+         "C:\\PROGRAM FILES\\WEB BROWSER\\BROWSER.EXE"},
+        {"C:\\Apps\\view.exe %1", "C:\\APPS\\VIEW.EXE"},
+        {"rundll32 url.dll,\"%1\"", "RUNDLL32 URL.DLL,\"%1\""},  // no .EXE: whole, quotes kept
+        {"", ""},
+        {" \"c:\\x.exe\"", " C:\\X.EXE"},  // only one leading blank is dropped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowserCommandFromRegistry(c.registry), c.command) << c.registry;
+}
+
+TEST(BrowserCommand, CommandLineQuotesAProgramPathAndAddsOneBlankBeforeTheAddress)
+{
+    const std::string address = "http://example.invalid/Page";
+    EXPECT_EQ(BrowserCommandLine("C:\\A B\\X.EXE", nullptr), "\"C:\\A B\\X.EXE\"");
+    EXPECT_EQ(BrowserCommandLine("C:\\A B\\X.EXE", &address), "\"C:\\A B\\X.EXE\" http://example.invalid/Page");
+    EXPECT_EQ(BrowserCommandLine("RUNDLL32 URL.DLL", &address), "RUNDLL32 URL.DLL http://example.invalid/Page");
+}
+
+class LaunchActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table_ = std::make_unique<HotkeyTable>();
+        std::memset(table_.get(), 0, sizeof(HotkeyTable));
+        SetTableReferences(table_.get());
+        BrowserCommand.clear();
+        Session.StartProcess = [this](const std::string& line) {
+            started_.push_back(line);
+            return true;
+        };
+        Session.ShellOpen = [this](const std::string& file) {
+            opened_.push_back(file);
+            return shellOpens_;
+        };
+        Session.ReadBrowserRegistry = [this](std::string& value) {
+            ++registryReads_;
+            value = registryValue_;
+            return registryOpens_;
+        };
+    }
+    void TearDown() override
+    {
+        UseRealSessionSystem();
+        SetTableReferences(nullptr);
+        BrowserCommand.clear();
+    }
+
+    void Slot(int index, uint8_t action, int32_t parameter, const char* text = nullptr)
+    {
+        HotkeySlot& slot = table_->Slots[index];
+        slot.Modifier = ModCtrl;
+        slot.ScanCode = uint8_t(16 + index);
+        slot.Action = action;
+        slot.Parameter = parameter;
+        slot.Enabled = 1;
+        if (text) {
+            table_->Paths[parameter].InUse = 1;
+            std::strcpy(table_->Paths[parameter].Text, text);
+        }
+    }
+
+    void Press(int index)
+    {
+        RunHotkeyAction(unsigned(index), 0);
+        RunHotkeyAction(unsigned(index), 1);
+    }
+
+    std::unique_ptr<HotkeyTable> table_;
+    std::vector<std::string> started_;
+    std::vector<std::string> opened_;
+    bool shellOpens_ = true;
+    bool registryOpens_ = true;
+    std::string registryValue_ = "\"C:\\Web Tools\\surf.exe\" -url \"%1\"";
+    int registryReads_ = 0;
+};
+
+TEST_F(LaunchActionsTest, OnePressStartsOneProcess)
+{
+    Slot(0, ActRunExplorer, 0);
+    Press(0);
+    EXPECT_EQ(started_, std::vector<std::string>{"Explorer.exe"});
+}
+
+TEST_F(LaunchActionsTest, RunProgramOpensThroughTheShellAndFallsBackToACommandLine)
+{
+    Slot(0, ActRunProgram, 4, "C:\\Docs\\notes.txt");
+    Press(0);
+    EXPECT_EQ(opened_, std::vector<std::string>{"C:\\Docs\\notes.txt"});
+    EXPECT_TRUE(started_.empty());
+
+    shellOpens_ = false;
+    Slot(1, ActRunProgram, 5, "C:\\Tools\\run.exe --fast");
+    Press(1);
+    EXPECT_EQ(started_, std::vector<std::string>{"C:\\Tools\\run.exe --fast"});
+}
+
+TEST_F(LaunchActionsTest, RunBrowserWithAndWithoutAnAddress)
+{
+    Slot(0, ActRunBrowser, NoPathRecord);
+    Slot(1, ActRunBrowser, 7, "http://example.invalid/");
+    Press(0);
+    Press(1);
+    Press(0);
+    const std::vector<std::string> expected = {"\"C:\\WEB TOOLS\\SURF.EXE\"",
+                                               "\"C:\\WEB TOOLS\\SURF.EXE\" http://example.invalid/",
+                                               "\"C:\\WEB TOOLS\\SURF.EXE\""};
+    EXPECT_EQ(started_, expected);
+    EXPECT_EQ(registryReads_, 1) << "the command is read once and kept";
+}
+
+TEST_F(LaunchActionsTest, RunBrowserTriesTheRegistryAgainAfterAFailure)
+{
+    Slot(0, ActRunBrowser, NoPathRecord);
+    registryOpens_ = false;
+    Press(0);
+    EXPECT_TRUE(started_.empty());
+    registryOpens_ = true;
+    registryValue_ = "";  // an empty value leaves the command empty: read again next time
+    Press(0);
+    Press(0);
+    EXPECT_EQ(registryReads_, 3);
+    registryValue_ = "c:\\b.exe";
+    Press(0);
+    EXPECT_EQ(started_.back(), "\"C:\\B.EXE\"");
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The window actions on real windows of the test's own thread.
+#include "actions/WindowActions.h"
+#include "table/TableFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr DWORD ResizableStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD FixedStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // no frame, no boxes
+const RECT StartRect{100, 100, 400, 300};
+
+LRESULT CALLBACK PlainWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+WINDOWPLACEMENT PlacementOf(HWND window)
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window, &placement);
+    return placement;
+}
+
+HWND MakeTestWindow(DWORD style, const char* title = "action target")
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = PlainWindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "ActionTestWindow";
+        RegisterClassA(&windowClass);
+        registered = true;
+    }
+    HWND window = CreateWindowExA(0, "ActionTestWindow", title, style, StartRect.left, StartRect.top,
+                                  StartRect.right - StartRect.left, StartRect.bottom - StartRect.top, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr);
+    WINDOWPLACEMENT placement = PlacementOf(window);
+    placement.rcNormalPosition = StartRect;
+    placement.showCmd = SW_SHOWNORMAL;
+    SetWindowPlacement(window, &placement);
+    return window;
+}
+
+void MakeForeground(HWND window)
+{
+    SetForegroundWindow(window);
+    PumpUntil([&] { return GetForegroundWindow() == window; }, 5000);
+}
+
+class WindowActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table_ = std::make_unique<HotkeyTable>();
+        std::memset(table_.get(), 0, sizeof(HotkeyTable));
+        SetTableReferences(table_.get());
+    }
+    void TearDown() override
+    {
+        for (HWND window : windows_)
+            DestroyWindow(window);
+        SetTableReferences(nullptr);
+        RepeatSlot = nullptr;
+        RepeatAction = 0;
+    }
+
+    HWND Foreground(DWORD style, int showCmd = SW_SHOWNORMAL, const char* title = "action target")
+    {
+        HWND window = MakeTestWindow(style, title);
+        windows_.push_back(window);
+        ShowWindow(window, showCmd);
+        MakeForeground(window);
+        return window;
+    }
+
+    HotkeySlot& Slot(int index, uint8_t action, int32_t parameter = 0, uint32_t enabled = 1)
+    {
+        HotkeySlot& slot = table_->Slots[index];
+        slot.Modifier = ModCtrlAlt;
+        slot.ScanCode = uint8_t(30 + index);
+        slot.Action = action;
+        slot.Parameter = parameter;
+        slot.Enabled = enabled;
+        return slot;
+    }
+
+    std::unique_ptr<HotkeyTable> table_;
+    std::vector<HWND> windows_;
+};
+
+RECT Shifted(RECT rect, int dl, int dt, int dr, int db)
+{
+    return RECT{rect.left + dl, rect.top + dt, rect.right + dr, rect.bottom + db};
+}
+
+TEST_F(WindowActionsTest, EachEdgeActionMovesTheRestoredRectangleOnly)
+{
+    const int s = 7;
+    const struct {
+        uint8_t action;
+        RECT moved;  // for a window with a sizing frame
+        bool needsFrame;
+    } cases[] = {
+        {ActMoveLeft, Shifted(StartRect, -s, 0, -s, 0), false},  {ActMoveUp, Shifted(StartRect, 0, -s, 0, -s), false},
+        {ActMoveRight, Shifted(StartRect, s, 0, s, 0), false},   {ActMoveDown, Shifted(StartRect, 0, s, 0, s), false},
+        {ActExtendLeft, Shifted(StartRect, -s, 0, 0, 0), true},  {ActExtendUp, Shifted(StartRect, 0, -s, 0, 0), true},
+        {ActExtendRight, Shifted(StartRect, 0, 0, s, 0), true},  {ActExtendDown, Shifted(StartRect, 0, 0, 0, s), true},
+        {ActShrinkLeft, Shifted(StartRect, s, 0, 0, 0), true},   {ActShrinkUp, Shifted(StartRect, 0, s, 0, 0), true},
+        {ActShrinkRight, Shifted(StartRect, 0, 0, -s, 0), true}, {ActShrinkDown, Shifted(StartRect, 0, 0, 0, -s), true},
+    };
+    const struct {
+        const char* name;
+        DWORD style;
+        int showCmd;
+    } windows[] = {{"normal", ResizableStyle, SW_SHOWNORMAL},
+                   {"maximized", ResizableStyle, SW_SHOWMAXIMIZED},
+                   {"fixed", FixedStyle, SW_SHOWNORMAL}};
+    for (const auto& w : windows) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + " window, action " + std::to_string(c.action));
+            HWND window = Foreground(w.style, w.showCmd);
+            const HotkeySlot& slot = Slot(0, c.action, s);
+            if (c.action <= ActMoveDown)
+                MoveForegroundWindow(slot);
+            else
+                ChangeForegroundWindow(slot);
+            const WINDOWPLACEMENT after = PlacementOf(window);
+            const bool changes = !c.needsFrame || (w.style & WS_THICKFRAME);
+            const RECT expected = changes ? c.moved : StartRect;
+            EXPECT_TRUE(EqualRect(&after.rcNormalPosition, &expected))
+                << after.rcNormalPosition.left << "," << after.rcNormalPosition.top << ","
+                << after.rcNormalPosition.right << "," << after.rcNormalPosition.bottom;
+            EXPECT_EQ(after.showCmd, UINT(w.showCmd)) << "the show state is written back unchanged";
+            DestroyWindow(window);
+        }
+    }
+}
+
+TEST_F(WindowActionsTest, ShowStateActionsFollowTheWindowsBoxes)
+{
+    const struct {
+        uint8_t action;
+        DWORD style;
+        UINT expected;
+    } cases[] = {
+        {ActMinimize, ResizableStyle, SW_SHOWMINIMIZED}, {ActMinimize, FixedStyle, SW_SHOWNORMAL},
+        {ActMaximize, ResizableStyle, SW_SHOWMAXIMIZED}, {ActMaximize, FixedStyle, SW_SHOWNORMAL},
+        {ActShowNormal, FixedStyle, SW_SHOWNORMAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("action " + std::to_string(c.action));
+        HWND window = Foreground(c.style);
+        ChangeForegroundWindow(Slot(0, c.action));
+        EXPECT_EQ(PlacementOf(window).showCmd, c.expected);
+        DestroyWindow(window);
+    }
+    HWND maximized = Foreground(ResizableStyle, SW_SHOWMAXIMIZED);
+    ChangeForegroundWindow(Slot(0, ActShowNormal));
+    EXPECT_EQ(PlacementOf(maximized).showCmd, UINT(SW_SHOWNORMAL));
+}
+
+TEST_F(WindowActionsTest, MinimizeRemembersOnlyTheLastWindowAndRestoreGivesItBack)
+{
+    HWND a = Foreground(ResizableStyle);
+    Slot(0, ActMinimize);
+    Slot(1, ActRestore);
+    RunHotkeyAction(0, 0);
+    EXPECT_EQ(WindowFromStored(Header->RestoreWindow), a);
+    EXPECT_EQ(Header->RestoreShowCmd, UINT(SW_SHOWNORMAL));
+    RunHotkeyAction(0, 1);  // the key-up finds it minimized already
+    EXPECT_EQ(WindowFromStored(Header->RestoreWindow), a);
+    EXPECT_EQ(Header->RestoreShowCmd, UINT(SW_SHOWNORMAL));
+
+    HWND b = Foreground(ResizableStyle, SW_SHOWMAXIMIZED);
+    RunHotkeyAction(0, 0);
+    EXPECT_EQ(WindowFromStored(Header->RestoreWindow), b);
+    RunHotkeyAction(1, 0);
+    EXPECT_EQ(PlacementOf(b).showCmd, UINT(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(PlacementOf(a).showCmd, UINT(SW_SHOWMINIMIZED));
+    EXPECT_EQ(Header->RestoreWindow, 0u);
+    RunHotkeyAction(1, 1);  // nothing remembered: nothing happens
+    EXPECT_EQ(PlacementOf(a).showCmd, UINT(SW_SHOWMINIMIZED));
+}
+
+TEST_F(WindowActionsTest, TheDesktopIsNeverMinimizedMaximizedOrRestoredToNormal)
+{
+    HWND manager = Foreground(ResizableStyle, SW_SHOWNORMAL, "Program Manager");
+    EXPECT_TRUE(IsDesktopWindow(manager));
+    EXPECT_TRUE(IsDesktopWindow(GetDesktopWindow()));
+    for (uint8_t action : {ActMinimize, ActMaximize}) {
+        ChangeForegroundWindow(Slot(0, action));
+        EXPECT_EQ(PlacementOf(manager).showCmd, UINT(SW_SHOWNORMAL));
+    }
+    EXPECT_EQ(Header->RestoreWindow, 0u);
+    HWND other = Foreground(ResizableStyle, SW_SHOWNORMAL, "Program Managers");  // not exactly the name
+    EXPECT_FALSE(IsDesktopWindow(other));
+}
+
+TEST_F(WindowActionsTest, DisabledSlotsAndIndexesOutsideTheTableDoNothing)
+{
+    HWND window = Foreground(ResizableStyle);
+    Slot(0, ActMoveLeft, 10, 0);
+    RunHotkeyAction(0, 0);
+    RECT after = PlacementOf(window).rcNormalPosition;
+    EXPECT_TRUE(EqualRect(&after, &StartRect));
+    for (unsigned index : {100u, 150u, 255u})
+        RunHotkeyAction(index, 0);
+    after = PlacementOf(window).rcNormalPosition;
+    EXPECT_TRUE(EqualRect(&after, &StartRect));
+}
+
+TEST(StoredWindowHandle, ComesBackSignExtended)
+{
+    EXPECT_EQ(WindowFromStored(0xFFFF0010u), reinterpret_cast<HWND>(intptr_t(-65520)));
+    EXPECT_EQ(WindowFromStored(0x00010010u), reinterpret_cast<HWND>(intptr_t(0x10010)));
+    HWND window = reinterpret_cast<HWND>(intptr_t(0x20044));
+    EXPECT_EQ(WindowFromStored(StoredWindowHandle(window)), window);
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+# The platform layer's windowed controls: list view, combo box, edit box,
+# hot key box, popup menu, tray icon and the file-open dialog.
+hotkey_test_suite(platform_windowed_tests
+    platform/ListViewTest.cpp
+    platform/InputControlsTest.cpp
+    platform/TrayIconTest.cpp
+    platform/OpenDialogTest.cpp
+)

@@ -1,0 +1,67 @@
+// A key source by hand: posts slot events to the running Hotkey.exe.
+//   keysource down 97
+//   keysource up 97
+//   keysource press 97 [--hold 500ms]
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: keysource down|up|press SLOT [--hold MILLISECONDSms]\n");
+    return 2;
+}
+
+bool ParseNumber(const char* text, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && (*end == '\0' || std::strcmp(end, "ms") == 0);
+}
+
+bool Post(HWND window, long slot, int released)
+{
+    return PostMessageA(window, WM_USER, WPARAM(released), LPARAM(slot)) != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    const std::string verb = argv[1];
+    long slot = 0;
+    long holdMs = 100;
+    if (!ParseNumber(argv[2], slot) || slot < 0 || slot > 255)
+        return Usage();
+    if (argc == 5 && std::strcmp(argv[3], "--hold") == 0) {
+        if (!ParseNumber(argv[4], holdMs) || holdMs < 0)
+            return Usage();
+    } else if (argc != 3) {
+        return Usage();
+    }
+    HWND window = FindWindowA("THotkeyForm", nullptr);
+    if (!window) {
+        std::fprintf(stderr, "keysource: no running Hotkey program (window class THotkeyForm)\n");
+        return 1;
+    }
+    bool ok = false;
+    if (verb == "down") {
+        ok = Post(window, slot, 0);
+    } else if (verb == "up") {
+        ok = Post(window, slot, 1);
+    } else if (verb == "press") {
+        ok = Post(window, slot, 0);
+        Sleep(DWORD(holdMs));
+        ok = Post(window, slot, 1) && ok;
+    } else {
+        return Usage();
+    }
+    return ok ? 0 : 1;
+}
