@@ -68,6 +68,9 @@ void TWinControl::CreateHandle()
                               parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!handle_)
         return;
+    // The system files a new child below its siblings; a later control
+    // lies on top of the earlier ones.
+    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SetPropA(handle_, ControlProperty, this);
     SetWindowSubclass(handle_, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);

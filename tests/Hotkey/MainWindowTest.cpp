@@ -1,0 +1,162 @@
+// The main window built from a table file: its rows, its armed slots, its
+// skin pictures, and the end of the run.
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "Hotkey/Hotkey.h"
+#include "MessageUnit/MessageUnit.h"
+#include "platform/TComboBox.h"
+#include "platform/TImage.h"
+#include "platform/TListView.h"
+#include "table/TableFile.h"
+#include "tests/support/MainFormHarness.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using Hook = std::pair<std::string, int>;
+
+// Normal: Ctrl+Alt+A move left 10 (on), Alt+Shift+F1 run program (off).
+// Fn: 95 "1" maximize (on), 96 "2" browser without address (off),
+//     98 "4" browser with an address (on).
+std::vector<uint8_t> SampleTable()
+{
+    return TableFileBytes([](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 30, ActMoveLeft, 10, 1);
+        PutSlot(t, 1, ModAltShift, 59, ActRunProgram, 7, 0);
+        PutPath(t, 7, "C:\\Tools\\edit.exe");
+        PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1);
+        PutSlot(t, 96, FnModifier, 3, ActRunBrowser, NoPathRecord, 0);
+        PutSlot(t, 98, FnModifier, 5, ActRunBrowser, 9, 1);
+        PutPath(t, 9, "http://example.invalid/news");
+        t.Header.NormalCount = 2;
+    });
+}
+
+struct Row {
+    std::string caption, action, parameter;
+    bool checked;
+    intptr_t data;
+};
+
+std::vector<Row> RowsOf(TListView* list)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < list->Items.Count(); ++i) {
+        TListItem* item = list->Items[i];
+        rows.push_back({item->Caption(), item->SubItems[0], item->SubItems[1], item->Checked(), item->Data});
+    }
+    return rows;
+}
+
+void ExpectRows(TListView* list, const std::vector<Row>& expected)
+{
+    const std::vector<Row> rows = RowsOf(list);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(rows[i].caption, expected[i].caption);
+        EXPECT_EQ(rows[i].action, expected[i].action);
+        EXPECT_EQ(rows[i].parameter, expected[i].parameter);
+        EXPECT_EQ(rows[i].checked, expected[i].checked);
+        EXPECT_EQ(rows[i].data, expected[i].data);
+    }
+}
+
+std::string MakeFolderWithTable()
+{
+    const std::string folder = MakeScratchFolder("mainwindow");
+    WriteWholeFile(folder + "Hotkey.tbl", SampleTable());
+    return folder;
+}
+
+TEST(MainWindowTest, TableFileBecomesRowsAndArmsExactlyTheEnabledSlots)
+{
+    MainFormHarness harness(MakeFolderWithTable());
+    THotkeyForm* form = harness.Form();
+    ExpectRows(form->HotkeyTableListView, {{"Ctrl+Alt+A", "Move Window To Left", "10", true, 1},
+                                           {"Alt+Shift+F1", "Run Program", "C:\\Tools\\edit.exe", false, 2}});
+    ExpectRows(form->FnHotkeyTableListView, {{"S1", "Maximize Window", "", true, 96},
+                                             {"S2", "Run Browser", "", false, 97},
+                                             {"Fn+4", "Run Browser", "http://example.invalid/news", true, 99}});
+    const std::vector<Hook> armed = {{"RegisterNormalHotkey", 0}, {"RegisterFnHotkey", 95}, {"RegisterFnHotkey", 98}};
+    EXPECT_EQ(harness.Hooks, armed);
+    // The check marks set while building changed nothing.
+    EXPECT_EQ(Slots[0].Enabled, 1u);
+    EXPECT_EQ(Slots[1].Enabled, 0u);
+    EXPECT_EQ(Slots[96].Enabled, 0u);
+    EXPECT_EQ(Header->MainWindow, uint32_t(reinterpret_cast<uintptr_t>(form->Handle())));
+}
+
+TEST(MainWindowTest, StartsWithTheFnListInFrontAndTheSelectorDisabled)
+{
+    MainFormHarness harness(MakeFolderWithTable());
+    THotkeyForm* form = harness.Form();
+    harness.ShowAndActivate();
+    EXPECT_EQ(form->HotkeyKindComboBox->ItemIndex(), 0);
+    EXPECT_EQ(form->HotkeyKindComboBox->Text(), "Notebook Fn Hotkey");
+    EXPECT_FALSE(IsWindowEnabled(form->HotkeyKindComboBox->Handle()));
+    // The front list is the one the system hit-tests at the lists' spot.
+    POINT inside{200, 200};
+    ClientToScreen(form->Handle(), &inside);
+    EXPECT_EQ(WindowFromPoint(inside), form->FnHotkeyTableListView->Handle());
+    EXPECT_EQ(IgnoreCheckChanges, 0);
+}
+
+TEST(MainWindowTest, CheckBoxesArmAndDisarmOnlyAfterTheFirstActivation)
+{
+    MainFormHarness harness(MakeFolderWithTable());
+    THotkeyForm* form = harness.Form();
+    TListItem* fnFourth = form->FnHotkeyTableListView->Items[2];  // slot 98
+    fnFourth->SetChecked(false);
+    EXPECT_EQ(Slots[98].Enabled, 1u) << "before the first activation nothing changes";
+    fnFourth->SetChecked(true);
+
+    harness.ShowAndActivate();
+    harness.Hooks.clear();
+    fnFourth->SetChecked(false);
+    EXPECT_EQ(Slots[98].Enabled, 0u);
+    fnFourth->SetChecked(true);
+    EXPECT_EQ(Slots[98].Enabled, 1u);
+    fnFourth->SetSelected(true);  // selection changes call no hook
+    const std::vector<Hook> expected = {{"UnregisterFnHotkey", 3}, {"RegisterFnHotkey", 98}};
+    EXPECT_EQ(harness.Hooks, expected);
+}
+
+TEST(MainWindowTest, SkinPicturesAndTheEightSmallPicturesAreInPlace)
+{
+    MainFormHarness harness;  // no skin module in the folder: plain backgrounds
+    THotkeyForm* form = harness.Form();
+    EXPECT_TRUE(form->BkGndImage->Picture.Graphic() == nullptr || form->BkGndImage->Picture.Graphic()->Empty());
+    TImage* const small[] = {form->AddHotkeyImage, form->DeleteHotkeyImage, form->EditHotkeyImage,
+                             form->EnableAlImage,  form->DisableAllmage,    form->DeleteAlImage,
+                             form->MinimizeImage,  form->CloseButtonImage};
+    for (TImage* picture : small) {
+        ASSERT_NE(picture->Picture.Graphic(), nullptr);
+        EXPECT_EQ(picture->Picture.Width(), picture->Width);
+        EXPECT_EQ(picture->Picture.Height(), picture->Height);
+    }
+    EXPECT_TRUE(PtInRegion(TitleBandRegion, 400, 20));
+    EXPECT_FALSE(PtInRegion(TitleBandRegion, 400, 40));
+    EXPECT_TRUE(PtInRegion(TitleBandRegion, 290, 55));
+}
+
+TEST(MainWindowTest, EndSessionWritesTheTableOnceAndTheEndWritesNothingMore)
+{
+    const std::string folder = MakeFolderWithTable();
+    MainFormHarness harness(folder);
+    DeleteFileA((folder + "Hotkey.tbl").c_str());
+    SendMessageA(harness.Form()->Handle(), WM_ENDSESSION, FALSE, 0);
+    const std::vector<uint8_t> written = ReadWholeFile(folder + "Hotkey.tbl");
+    std::vector<uint8_t> expected = SampleTable();
+    std::memcpy(&expected[4], &Header->MainWindow, 4);  // the header as in memory
+    EXPECT_EQ(written, expected);
+    Slots[0].Parameter = 42;  // changed after the session's end: not written again
+    harness.Finish();
+    EXPECT_EQ(ReadWholeFile(folder + "Hotkey.tbl"), written);
+    EXPECT_EQ(Table, nullptr);
+}
+
+}  // namespace

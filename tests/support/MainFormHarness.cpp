@@ -1,0 +1,92 @@
+#include "tests/support/MainFormHarness.h"
+
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "Hotkey/Hotkey.h"
+#include "MessageUnit/ButtonBar.h"
+#include "actions/KeySource.h"
+#include "actions/WindowActions.h"
+#include "app/Startup.h"
+#include "table/TableCodec.h"
+#include "table/TableFile.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+void ResetRunState()
+{
+    IgnoreCheckChanges = 1;
+    FirstActivation = 1;
+    TableSaved = false;
+    IsEditing = 0;
+    EditingListItem = nullptr;
+    IsNormalKind = 0;
+    ImageCaptureActive = 0;
+    RepeatSlot = nullptr;
+    RepeatAction = 0;
+}
+}  // namespace
+
+MainFormHarness::MainFormHarness(std::string folder) : folder_(folder.empty() ? MakeScratchFolder("main") : folder)
+{
+    ResetRunState();
+    // Input posted by a test must reach the dialogs, not a drag of their band.
+    WindowCornerClicksEnabled = false;
+    KeySourceHookSpy = [this](const std::string& hook, int index) { Hooks.emplace_back(hook, index); };
+    std::strcpy(ModulePath, (folder_ + "Hotkey.exe").c_str());
+    App.Initialize();
+    App.CreateForm(HotkeyForm);
+}
+
+MainFormHarness::~MainFormHarness()
+{
+    Finish();
+    KeySourceHookSpy = nullptr;
+    WindowCornerClicksEnabled = true;
+}
+
+THotkeyForm* MainFormHarness::Form() const
+{
+    return HotkeyForm;
+}
+
+void MainFormHarness::ShowAndActivate()
+{
+    HotkeyForm->Show();
+    PumpUntil([] { return FirstActivation == 0; }, 10000);
+}
+
+void MainFormHarness::Finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (HotkeyForm)
+        HotkeyForm->Free();
+}
+
+std::vector<uint8_t> TableFileBytes(const std::function<void(HotkeyTable&)>& fill)
+{
+    auto table = std::make_unique<HotkeyTable>();
+    std::memset(table.get(), 0, sizeof(HotkeyTable));
+    fill(*table);
+    return EncodeHotkeyTable(*table);
+}
+
+void PutSlot(HotkeyTable& table, int index, uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter,
+             uint32_t enabled)
+{
+    HotkeySlot& slot = table.Slots[index];
+    slot.Modifier = modifier;
+    slot.ScanCode = scanCode;
+    slot.Action = action;
+    slot.Parameter = parameter;
+    slot.Enabled = enabled;
+}
+
+void PutPath(HotkeyTable& table, int record, const char* text)
+{
+    table.Paths[record].InUse = 1;
+    std::strncpy(table.Paths[record].Text, text, PathTextSize - 1);
+}
