@@ -2,6 +2,7 @@
 //   keysource down 97
 //   keysource up 97
 //   keysource press 97 [--hold 500ms]
+//   keysource raw MESSAGE WPARAM LPARAM   (any message, for tests)
 #include <windows.h>
 
 #include <cstdio>
@@ -31,8 +32,21 @@ bool Post(HWND window, long slot, int released)
 
 }  // namespace
 
+// Posts one message exactly as given, to check how the window reads it.
+int PostRaw(HWND window, char** argv)
+{
+    const UINT message = UINT(std::strtoul(argv[2], nullptr, 0));
+    const WPARAM wParam = WPARAM(std::strtoull(argv[3], nullptr, 0));
+    const LPARAM lParam = LPARAM(std::strtoll(argv[4], nullptr, 0));
+    return PostMessageA(window, message, wParam, lParam) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "raw") == 0) {
+        HWND window = FindWindowA("THotkeyForm", nullptr);
+        return window ? PostRaw(window, argv) : 1;
+    }
     if (argc < 3)
         return Usage();
     const std::string verb = argv[1];
