@@ -2,7 +2,9 @@
 //   keysource down 97
 //   keysource up 97
 //   keysource press 97 [--hold 500ms]
-//   keysource raw MESSAGE WPARAM LPARAM   (any message, for tests)
+//   keysource raw MESSAGE WPARAM LPARAM [CLASS]   (any message, for tests;
+//                                                  to the main window or to
+//                                                  the window of CLASS)
 #include <windows.h>
 
 #include <cstdio>
@@ -43,8 +45,8 @@ int PostRaw(HWND window, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "raw") == 0) {
-        HWND window = FindWindowA("THotkeyForm", nullptr);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "raw") == 0) {
+        HWND window = FindWindowA(argc == 6 ? argv[5] : "THotkeyForm", nullptr);
         return window ? PostRaw(window, argv) : 1;
     }
     if (argc < 3)

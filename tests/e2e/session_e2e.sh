@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# A "Log Off" hotkey answered OK ends the session for real: run it in a
+# throw-away Wine prefix of its own, where ending the session ends every
+# process, and check that the table was written on the way out.
+#   session_e2e.sh RELEASE_DIR TOOLS_DIR WORK_DIR
+set -euo pipefail
+release="$1"; tools="$2"; work="$3"
+
+export WINEPREFIX="$work/session-prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+program="$work/session-program"
+rm -rf "$WINEPREFIX" "$program"
+mkdir -p "$WINEPREFIX" "$program"
+cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"; }
+trap cleanup EXIT
+
+wineboot -i >/dev/null 2>&1 </dev/null
+wineserver -w
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+wineserver -w
+
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/"
+# One normal hotkey in slot 0: Ctrl+Alt+L, "Log Off", enabled.
+printf '\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x08\x26\x11\0\0\0\0\0\x01\0\0\0\0\0\0\0' >"$program/Hotkey.tbl"
+head -c 80 /dev/zero >>"$program/Hotkey.tbl"
+before=$(md5sum <"$program/Hotkey.tbl")
+
+(cd "$program" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
+keysource() { wine "$tools/keysource.exe" "$@" </dev/null 2>/dev/null; }
+for _ in $(seq 1 100); do keysource raw 0 0 0 && break; sleep 0.2; done   # the main window is up
+rm -f "$program/Hotkey.tbl"
+keysource down 0
+sleep 2   # the question is up and its own self-click is done
+keysource raw 256 13 0 TMessageForm   # Enter: OK
+for _ in $(seq 1 100); do [ -s "$program/Hotkey.tbl" ] && break; sleep 0.2; done
+if [ ! -s "$program/Hotkey.tbl" ]; then
+    echo "FAIL: the table was not written when the session ended"; exit 1
+fi
+size=$(stat -c %s "$program/Hotkey.tbl")
+[ "$size" = 112 ] || { echo "FAIL: table of $size bytes after the session's end"; exit 1; }
+echo "session end wrote the table ($size bytes)"
