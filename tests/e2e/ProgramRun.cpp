@@ -1,0 +1,70 @@
+#include "tests/e2e/ProgramRun.h"
+
+#include <psapi.h>
+
+std::string ReleaseFolder()
+{
+    const std::string exe = ReleaseHotkeyExe();
+    return exe.substr(0, exe.rfind('\\') + 1);
+}
+
+ProgramRun::ProgramRun(const std::vector<uint8_t>& table) : folder_(MakeScratchFolder("run"))
+{
+    CopyFileA((ReleaseFolder() + "Hotkey.exe").c_str(), (folder_ + "Hotkey.exe").c_str(), FALSE);
+    CopyFileA((ReleaseFolder() + "HotkeyRC.dll").c_str(), (folder_ + "HotkeyRC.dll").c_str(), FALSE);
+    if (!table.empty())
+        WriteWholeFile(folder_ + "Hotkey.tbl", table);
+}
+
+ProgramRun::~ProgramRun()
+{
+    if (Running())
+        Close(5000);
+}
+
+bool ProgramRun::Start()
+{
+    process_ = std::make_unique<ChildProcess>(folder_ + "Hotkey.exe", folder_);
+    if (!process_->Started())
+        return false;
+    WaitUntil(
+        [&] {
+            main_ = FindProcessWindow(process_->Id(), "THotkeyForm", "HotkeyForm");
+            return main_ && IsWindowVisible(main_);
+        },
+        30000);
+    return main_ != nullptr;
+}
+
+bool ProgramRun::Close(DWORD timeoutMs)
+{
+    if (!process_)
+        return false;
+    PostMessageA(main_, WM_CLOSE, 0, 0);
+    DWORD exitCode = 0;
+    return process_->WaitForExit(timeoutMs, exitCode);
+}
+
+namespace {
+PROCESS_MEMORY_COUNTERS Counters(DWORD processId)
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (process) {
+        GetProcessMemoryInfo(process, &counters, sizeof counters);
+        CloseHandle(process);
+    }
+    return counters;
+}
+}  // namespace
+
+SIZE_T ProgramRun::WorkingSet() const
+{
+    return process_ ? Counters(process_->Id()).WorkingSetSize : 0;
+}
+
+SIZE_T ProgramRun::PeakWorkingSet() const
+{
+    return process_ ? Counters(process_->Id()).PeakWorkingSetSize : 0;
+}
