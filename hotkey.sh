@@ -2,6 +2,7 @@
 # Build, run and test the hotkey program on Debian 12.
 #   ./hotkey.sh run    install what is missing, build, start Hotkey.exe under Wine
 #   ./hotkey.sh test   install what is missing, build, run every test under Wine
+#   ./hotkey.sh bench  measure the performance figures into docs/benchmarks.md
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -147,6 +148,22 @@ verb_test() {
     return "$status"
 }
 
+verb_bench() {
+    build_all
+    trap stop_wine_and_display EXIT
+    start_xvfb "$BUILD/bench-display"
+    make_prefix "$BUILD/bench-prefix"
+    start_wineserver
+    keep_desktop_alive
+    local program="$BUILD/bench-program"
+    rm -rf "$program" && mkdir -p "$program" && cp "$BUILD/release/Hotkey.exe" "$BUILD/release/HotkeyRC.dll" "$program/"
+    wine "$BUILD/tools/benchmark.exe" "$(winepath -w "$program")" "$(winepath -w "$BUILD/tools/BareWindow.exe")" \
+        "$(winepath -w "$ROOT/docs/benchmarks.md")" </dev/null
+    stop_wine_and_display
+    trap - EXIT
+    cat "$ROOT/docs/benchmarks.md"
+}
+
 verb_run() {
     build_all
     local release="$BUILD/release"
@@ -168,5 +185,6 @@ verb_run() {
 case "${1:-}" in
     run) verb_run ;;
     test) verb_test ;;
-    *) say "usage: $0 run|test"; exit 2 ;;
+    bench) verb_bench ;;
+    *) say "usage: $0 run|test|bench"; exit 2 ;;
 esac
