@@ -156,7 +156,7 @@ verb_bench() {
     start_wineserver
     keep_desktop_alive
     local program="$BUILD/bench-program"
-    rm -rf "$program" && mkdir -p "$program" && cp "$BUILD/release/Hotkey.exe" "$BUILD/release/HotkeyRC.dll" "$program/"
+    rm -rf "$program" && mkdir -p "$program" && cp "$BUILD/release/Hotkey.exe" "$BUILD/release/HotkeyRC.dll" "$BUILD/release/HotkeyKeys.exe" "$program/"
     wine "$BUILD/tools/benchmark.exe" "$(winepath -w "$program")" "$(winepath -w "$BUILD/tools/BareWindow.exe")" \
         "$(winepath -w "$ROOT/docs/benchmarks.md")" </dev/null
     stop_wine_and_display

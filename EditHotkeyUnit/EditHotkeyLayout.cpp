@@ -104,3 +104,21 @@ void TEditHotkeyForm::CreateInputs()
     MyOpenDialog->Options = ofHideReadOnly | ofExtensionDifferent | ofPathMustExist | ofFileMustExist |
                             ofNoDereferenceLinks;
 }
+
+void TEditHotkeyForm::BindEvents()
+{
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    const TMouseMoveEvent hover = [this](TObject* sender, TShiftState shift, int x, int y) {
+        OnMouseMove(sender, shift, x, y);
+    };
+    SureLabel->OnClick = [this](TObject* sender) { SureLabelClick(sender); };
+    SureLabel->OnMouseMove = hover;
+    CancelLabel->OnClick = [this](TObject* sender) { CancelLabelClick(sender); };
+    CancelLabel->OnMouseMove = hover;
+    BrowseLabel->OnClick = [this](TObject* sender) { BrowseLabelClick(sender); };
+    BrowseLabel->OnMouseMove = hover;
+    ActionComboBox->OnChange = [this](TObject* sender) { ActionComboBoxChange(sender); };
+    MyOpenDialog->OnCanClose = [this](TObject* sender, bool& canClose) { MyOpenDialogCanClose(sender, canClose); };
+}

@@ -1,11 +1,61 @@
+// The edit dialog's construction, its four modes and its parameter row.
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 
+#include "Hotkey/Hotkey.h"
+#include "MessageUnit/ButtonBar.h"
+#include "MessageUnit/MessageUnit.h"
 #include "platform/TComboBox.h"
+#include "platform/TEdit.h"
+#include "platform/TImage.h"
+#include "platform/TLabel.h"
+#include "platform/TListView.h"
+#include "platform/TOpenDialog.h"
+#include "table/TableFile.h"
 
 TEditHotkeyForm* EditHotkeyForm = nullptr;
 int IsEditing = 0;
 TListItem* EditingListItem = nullptr;
 int IsNormalKind = 0;
+
+namespace {
+
+constexpr int RunProgramItem = 22;
+constexpr uint8_t DigitKeyBase = 48;  // virtual key of "0"
+
+const char* const NoNormalSlotMessage = "No empty hotkey slot available!!";
+const char* const NoFnSlotMessage = "No empty hotkey slot available for Fn Hotkey!!";
+
+bool AnyFnSlotFree()
+{
+    for (int i = FirstFnSlot; i < SlotCount; ++i)
+        if (Slots[i].Modifier == 0)
+            return true;
+    return false;
+}
+
+// What the edit modes put into the parameter field for a stored slot.
+std::string ParameterFieldText(const HotkeySlot& slot)
+{
+    if (UsesPathRecord(slot))
+        return ParameterText(slot, Paths);
+    if (IsStepAction(slot.Action))
+        return std::to_string(slot.Parameter);
+    if (slot.Action == ActRunBrowser)
+        return "";
+    return "0";
+}
+
+}  // namespace
+
+int ActionItemOfCode(unsigned actionCode)
+{
+    return actionCode == ActRunProgram ? RunProgramItem : int(actionCode);
+}
+
+int ActionCodeOfItem(int item)
+{
+    return item == RunProgramItem ? ActRunProgram : item;
+}
 
 TEditHotkeyForm::TEditHotkeyForm(TComponent* owner) : TForm(owner, "TEditHotkeyForm")
 {
@@ -15,11 +65,185 @@ TEditHotkeyForm::TEditHotkeyForm(TComponent* owner) : TForm(owner, "TEditHotkeyF
     ClientHeight = 170;
     Position = poScreenCenter;
     CreateComponents();
-    ActionComboBox->SetItemIndex(22);
+    BindEvents();
+    ActionComboBox->SetItemIndex(RunProgramItem);
 }
 
 TEditHotkeyForm::~TEditHotkeyForm()
 {
     if (EditHotkeyForm == this)
         EditHotkeyForm = nullptr;
+}
+
+// Every message of the dialog is a warning: "Warning", OK alone.
+void TEditHotkeyForm::Warn(const char* text)
+{
+    MessageForm->SetMessage(WarningTitle, text);
+    MessageForm->ShowCancel = 0;
+    MessageForm->ShowModal();
+}
+
+void TEditHotkeyForm::FormShow(TObject*)
+{
+    SetActiveWindow(Handle());
+    ShowButtonBar();
+    switch (EditMode) {
+    case 0:
+        ProgramPathEdit->SetText(PresetPath);
+        BringAboveOrdinaryWindows(Handle());
+        SetupAddNormal();
+        NewHotKey->SetFocus();
+        break;
+    case 1:
+        ProgramPathEdit->SetText(PresetPath);
+        BringAboveOrdinaryWindows(Handle());
+        SetupAddFn();
+        ActionComboBox->SetFocus();
+        break;
+    case 2:
+        SetupEditNormal(ItemToEdit);
+        NewHotKey->SetFocus();
+        break;
+    case 3:
+        SetupEditFn(ItemToEdit);
+        ActionComboBox->SetFocus();
+        break;
+    default:
+        break;
+    }
+    ShowHotkeyDisplay();
+    PostMessageA(Handle(), WM_FAKE, 0, 0);
+}
+
+// Over the disabled Fn key control: "Fn+" and the digit the key stands for.
+void TEditHotkeyForm::ShowHotkeyDisplay()
+{
+    if (HotkeyForm->NormalKindShown()) {
+        HotkeyShow->SetVisible(false);
+        return;
+    }
+    HotkeyShow->SetVisible(true);
+    HotkeyShow->SetText("Fn+" + std::to_string(int(NewFnHotKey->HotKey()) - DigitKeyBase));
+}
+
+void TEditHotkeyForm::SetupAddNormal()
+{
+    if (Header->NormalCount == uint32_t(NormalSlotCount)) {
+        Warn(NoNormalSlotMessage);
+        return;
+    }
+    IsNormalKind = 1;
+    TitleLabel->SetCaption("Add Hotkey");
+    IsEditing = 0;
+    NewHotKey->SetHotKey(scNone);
+    NewHotKey->SetVisible(true);
+    NewFnHotKey->SetVisible(false);
+    SetupAddParameterRow();
+}
+
+void TEditHotkeyForm::SetupAddFn()
+{
+    if (!AnyFnSlotFree()) {
+        Warn(NoFnSlotMessage);
+        return;
+    }
+    TitleLabel->SetCaption("Add Fn Hotkey");
+    IsNormalKind = 0;
+    IsEditing = 0;
+    NewFnHotKey->SetHotKey(NewFnHotKey->HotKey() & 0xFF);
+    NewHotKey->SetVisible(false);
+    NewFnHotKey->SetVisible(true);
+    SetupAddParameterRow();
+}
+
+// Both add modes offer "Run Program" with the preset path and Browse.
+void TEditHotkeyForm::SetupAddParameterRow()
+{
+    ActionComboBox->SetItemIndex(RunProgramItem);
+    ShowParameterRow(true, "Run Program", true);
+}
+
+void TEditHotkeyForm::SetupEditNormal(TListItem* row)
+{
+    NewHotKey->SetVisible(true);
+    NewFnHotKey->SetVisible(false);
+    EditingListItem = row;
+    TitleLabel->SetCaption("Edit Hotkey");
+    IsEditing = 1;
+    IsNormalKind = 1;
+    const HotkeySlot& slot = Slots[row->Data - 1];
+    NewHotKey->SetHotKey(TShortCut(VirtualKeyOfScanCode(slot.ScanCode) | ShortCutModifiersOfCode(slot.Modifier)));
+    FillFromSlot(slot);
+}
+
+void TEditHotkeyForm::SetupEditFn(TListItem* row)
+{
+    NewHotKey->SetVisible(false);
+    NewFnHotKey->SetVisible(true);
+    EditingListItem = row;
+    TitleLabel->SetCaption("Edit Fn Hotkey");
+    IsEditing = 1;
+    IsNormalKind = 0;
+    const HotkeySlot& slot = Slots[row->Data - 1];
+    NewFnHotKey->SetHotKey(VirtualKeyOfScanCode(slot.ScanCode));
+    FillFromSlot(slot);
+}
+
+void TEditHotkeyForm::FillFromSlot(const HotkeySlot& slot)
+{
+    ActionComboBox->SetItemIndex(ActionItemOfCode(slot.Action));
+    ProgramPathEdit->SetText(ParameterFieldText(slot));
+    ActionComboBoxChange(ActionComboBox);
+}
+
+int TEditHotkeyForm::SelectedActionCode() const
+{
+    return ActionCodeOfItem(ActionComboBox->ItemIndex());
+}
+
+void TEditHotkeyForm::ShowParameterRow(bool visible, const char* caption, bool browse)
+{
+    ParameterLabel->SetVisible(visible);
+    if (visible)
+        ParameterLabel->SetCaption(caption);
+    ProgramPathEdit->SetVisible(visible);
+    BrowseLabel->SetVisible(browse);
+    BrowseImage->SetVisible(browse);
+}
+
+// The field keeps its text across a change of action.
+void TEditHotkeyForm::ActionComboBoxChange(TObject*)
+{
+    const int code = SelectedActionCode();
+    if (IsStepAction(unsigned(code)))
+        ShowParameterRow(true, "Step size", false);
+    else if (code == ActRunBrowser)
+        ShowParameterRow(true, "URL :", true);
+    else if (code == ActRunProgram)
+        ShowParameterRow(true, "Program Path", true);
+    else
+        ShowParameterRow(false, "", false);
+}
+
+void TEditHotkeyForm::BrowseLabelClick(TObject*)
+{
+    EditCaptureActive = 0;
+    MyOpenDialog->Execute();
+}
+
+void TEditHotkeyForm::MyOpenDialogCanClose(TObject*, bool& canClose)
+{
+    ProgramPathEdit->SetText(MyOpenDialog->FileName);
+    canClose = true;
+}
+
+void TEditHotkeyForm::CancelLabelClick(TObject*)
+{
+    ModalResult = mrCancel;
+    Hide();
+}
+
+void TEditHotkeyForm::FormClose(TObject*, TCloseAction&)
+{
+    Hide();
 }

@@ -4,6 +4,7 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "actions/KeySourceBlock.h"
 #include "actions/WindowActions.h"
 #include "app/Startup.h"
 #include "platform/TComboBox.h"
@@ -12,6 +13,7 @@
 #include "platform/TJPEGImage.h"
 #include "platform/TListView.h"
 #include "platform/TResourceStream.h"
+#include "platform/TTrayIcon.h"
 #include "table/TableFile.h"
 
 #include <shellapi.h>
@@ -30,12 +32,12 @@ int ImageCaptureActive = 0;
 
 const char* const SkinModuleName = "HotkeyRC.dll";
 
-namespace {
-
 void HideApplicationWindow()
 {
     ShowWindow(FindWindowA(nullptr, "Hotkey"), SW_HIDE);
 }
+
+namespace {
 
 // Ends ModulePath right after its last backslash: the program folder.
 void CutModulePathToFolder()
@@ -122,6 +124,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     SetCurrentDirectoryA(ModulePath);
     SkinModule skin;
     KeySourceTargetWindow = Handle();
+    PublishKeySourceBlock(Handle());
     LoadTableAndArmSlots();
     CreateDialogs();
     if (skin.Handle())
@@ -203,6 +206,7 @@ void THotkeyForm::FormActivate(TObject*)
         IgnoreCheckChanges = 0;
         SetWindowState(wsNormal);
         ShowWindow(Handle(), SW_SHOW);
+        MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
     }
     FirstActivation = 0;
 }
@@ -238,9 +242,18 @@ void THotkeyForm::Dispatch(TMessage& message)
     case WM_ENDSESSION:
         OnEndSession(message);
         return;
+    case WM_NCHITTEST:
+        OnTitleBandHitTest(message);
+        return;
+    case WM_POWERBROADCAST:
+        OnPowerBroadcast(message);
+        return;
     case WM_USER:
     case WM_USER + 1:
         OnHotkeyEvent(message);
+        return;
+    case WM_DROPFILES:
+        OnDropFiles(message);
         return;
     default:
         TForm::Dispatch(message);

@@ -5,6 +5,7 @@
 #include "platform/TForm.h"
 #include "table/HotkeyTable.h"
 
+#include <functional>
 #include <memory>
 
 class TTimer;
@@ -61,6 +62,33 @@ public:
     void OnEndSession(TMessage& message);
     void OnHotkeyEvent(TMessage& message);
 
+    // Table commands
+    void AddHotkeyButtonClick(TObject* sender);
+    void DeleteHotkeyButtonClick(TObject* sender);
+    void EditHotkeyButtonClick(TObject* sender);
+    void EnableAllButtonClick(TObject* sender);
+    void DisableAllButtonClick(TObject* sender);
+    void DeleteAlIButtonClick(TObject* sender);
+    void HotkeyTableListViewDblClick(TObject* sender);
+    void HotkeyTableListViewKeyDown(TObject* sender, WORD& key, TShiftState shift);
+    void OnDropFiles(TMessage& message);
+    TListView* ShownListView() const;
+
+    // Window chrome
+    void OnTitleBandHitTest(TMessage& message);
+    void OnPowerBroadcast(TMessage& message);
+    void MinimizeCloseButtonImageMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MinimizeCloseButtonImageMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void MinimizeCloseButtonImageMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void MainFormTrayIconClick(TObject* sender);
+    void ShowHotkeyProgram1Click(TObject* sender);
+    void ExitHotkeyProgram1Click(TObject* sender);
+    void ImageMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    void ImageMouseMove(TObject* sender, TShiftState shift, int x, int y);
+    void ImageMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+    // The table command of a command picture's tag (0 to 5); any other tag runs nothing.
+    void RunCommandOfTag(int tag);
+
 private:
     void CreateComponents();
     void CreateCommandPictures();
@@ -85,6 +113,21 @@ extern int IgnoreCheckChanges;
 extern int FirstActivation;
 extern HRGN TitleBandRegion;
 extern int ImageCaptureActive;
+
+// Window chrome: the shared state of the window-button pictures and of the
+// six command pictures (all 0 at start).
+extern int WindowButtonCaptureActive;
+extern int WindowButtonState;   // look last shown: 0 normal, 1 hover, 2 pressed
+extern int WindowButtonPressed;
+extern int WindowButtonBase;    // first look of the picture in use: 0 minimize, 3 close
+extern uint8_t ImageButtonState;  // 0 normal, 1 hover, 2 pressed
+extern int ImageButtonPressed;
+// Takes the tag of a release instead of the command; tests set it.
+extern std::function<void(int tag)> CommandOfTagStandIn;
+// Shows entry `entry` of an image list on a picture, repainted at once.
+void ShowPictureLook(TImageList* looks, int entry, TImage* picture);
+// Hides the application's taskbar window, the top-level window titled "Hotkey".
+void HideApplicationWindow();
 
 extern const char* const SkinModuleName;   // "HotkeyRC.dll"
 constexpr TColor ListViewColor = 0xAADDDD;

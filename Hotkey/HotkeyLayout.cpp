@@ -69,12 +69,35 @@ void THotkeyForm::CreateCommandPictures()
     EnableAlImage = MakePicture(this, 8, 200, 32, 3, "Enable All Hotkey");
     DisableAllmage = MakePicture(this, 8, 240, 32, 4, "Disable All Hotkey");
     DeleteAlImage = MakePicture(this, 8, 280, 32, 5, "Delete All Hotkey");
+    for (TImage* picture : {AddHotkeyImage, DeleteHotkeyImage, EditHotkeyImage, EnableAlImage, DisableAllmage,
+                            DeleteAlImage}) {
+        picture->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+            ImageMouseDown(sender, button, shift, x, y);
+        };
+        picture->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+            ImageMouseMove(sender, shift, x, y);
+        };
+        picture->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+            ImageMouseUp(sender, button, shift, x, y);
+        };
+    }
 }
 
 void THotkeyForm::CreateWindowButtons()
 {
     MinimizeImage = MakePicture(this, 460, 8, 14, 0, "Minimize");
     CloseButtonImage = MakePicture(this, 476, 8, 14, 0, "Close Hotkey Program");
+    for (TImage* picture : {MinimizeImage, CloseButtonImage}) {
+        picture->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+            MinimizeCloseButtonImageMouseDown(sender, button, shift, x, y);
+        };
+        picture->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+            MinimizeCloseButtonImageMouseMove(sender, shift, x, y);
+        };
+        picture->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+            MinimizeCloseButtonImageMouseUp(sender, button, shift, x, y);
+        };
+    }
 }
 
 void THotkeyForm::CreateListViews()
@@ -98,6 +121,10 @@ void THotkeyForm::CreateListViews()
         entry.list->TabOrder = entry.tabOrder;
         AddColumns(entry.list, entry.firstColumn);
         entry.list->OnChange = onChange;
+        entry.list->OnDblClick = [this](TObject* sender) { HotkeyTableListViewDblClick(sender); };
+        entry.list->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
+            HotkeyTableListViewKeyDown(sender, key, shift);
+        };
         entry.list->Handle();  // the later one lies in front
     }
 }
@@ -117,13 +144,16 @@ void THotkeyForm::CreateNonVisualComponents()
     MinimizeCloseImageList->Height = 14;
     MinimizeCloseImageList->LoadStrip(GetModuleHandleA(nullptr), WindowButtonsBitmapId);
     MainPopupMenu = new TPopupMenu(this);
-    ShowHotkeyProgram1 = MainPopupMenu->Items.Add("Show Hotkey Program");
-    ExitHotkeyProgram1 = MainPopupMenu->Items.Add("Exit Hotkey Program");
+    ShowHotkeyProgram1 = MainPopupMenu->Items.Add("Show Hotkey Program",
+                                                  [this](TObject* sender) { ShowHotkeyProgram1Click(sender); });
+    ExitHotkeyProgram1 = MainPopupMenu->Items.Add("Exit Hotkey Program",
+                                                  [this](TObject* sender) { ExitHotkeyProgram1Click(sender); });
     MainFormTrayIcon = new TTrayIcon(this);
     MainFormTrayIcon->PopupMenu = MainPopupMenu;
     MainFormTrayIcon->Hide = true;
     MainFormTrayIcon->RestoreOn = imDoubleClick;
     MainFormTrayIcon->PopupMenuOn = imNone;
+    MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
     MainFormTrayIcon->SetHint("Hotkey");
     MainFormTrayIcon->SetVisible(true);
 }

@@ -31,24 +31,8 @@ int ScanCodeOfKeyName(const std::string& name)
 
 int ModifierCodeOfCaption(const std::string& caption)
 {
-    const bool ctrl = caption.find("Ctrl") != std::string::npos;
-    const bool alt = caption.find("Alt") != std::string::npos;
-    const bool shift = caption.find("Shift") != std::string::npos;
-    if (ctrl && alt && shift)
-        return ModCtrlAltShift;
-    if (ctrl && alt)
-        return ModCtrlAlt;
-    if (alt && shift)
-        return ModAltShift;
-    if (ctrl && shift)
-        return ModCtrlShift;
-    if (ctrl)
-        return ModCtrl;
-    if (alt)
-        return ModAlt;
-    if (shift)
-        return ModShift;
-    return 0;
+    return ModifierCodeOf(caption.find("Ctrl") != std::string::npos, caption.find("Alt") != std::string::npos,
+                          caption.find("Shift") != std::string::npos);
 }
 
 std::string ParameterText(const HotkeySlot& slot, const PathRecord* paths)

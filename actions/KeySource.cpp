@@ -1,6 +1,9 @@
 #include "actions/KeySource.h"
 
+#include "actions/KeySourceBlock.h"
+
 std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
+std::function<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal;
 
 HANDLE KeySourceEvent = nullptr;
 HANDLE KeySourceHandle = nullptr;
@@ -14,31 +17,49 @@ void Report(const char* hook, int index)
     if (KeySourceHookSpy)
         KeySourceHookSpy(hook, index);
 }
+
+bool IsNormalSlotIndex(int slotIndex)
+{
+    return slotIndex >= 0 && slotIndex < NormalSlotCount;
+}
+
+bool IsFnSlotIndex(int slotIndex)
+{
+    return slotIndex >= FirstFnSlot && slotIndex < SlotCount;
+}
 }  // namespace
 
 bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex)
 {
-    (void)slot;
     Report("RegisterNormalHotkey", slotIndex);
+    if (IsNormalSlotIndex(slotIndex))
+        ArmKeySourceSlot(slotIndex, slot);
     return true;
 }
 
 bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
 {
-    (void)slot;
     Report("RegisterFnHotkey", slotIndex);
+    if (RegisterFnHotkeyRefusal && RegisterFnHotkeyRefusal(slot, slotIndex))
+        return false;
+    if (IsFnSlotIndex(slotIndex))
+        ArmKeySourceSlot(slotIndex, slot);
     return true;
 }
 
 bool UnregisterNormalHotkey(int slotIndex)
 {
     Report("UnregisterNormalHotkey", slotIndex);
+    if (IsNormalSlotIndex(slotIndex))
+        DisarmKeySourceSlot(slotIndex);
     return true;
 }
 
 bool UnregisterFnHotkey(int fnPosition)
 {
     Report("UnregisterFnHotkey", fnPosition);
+    if (fnPosition >= 0 && fnPosition < FnSlotCount)
+        DisarmKeySourceSlot(FirstFnSlot + fnPosition);
     return true;
 }
 

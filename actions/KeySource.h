@@ -18,6 +18,9 @@ bool UnregisterFnHotkey(int fnPosition);  // slot index minus 95
 
 // Sees every hook call (name and index) before it runs; tests set it.
 extern std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
+// When set and true for a slot, RegisterFnHotkey reports failure, as a key
+// source does for an Fn key it keeps for itself; tests set it.
+extern std::function<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal;
 
 // Listener state, process-wide.
 extern HANDLE KeySourceEvent;

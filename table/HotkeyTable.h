@@ -121,6 +121,8 @@ const char* ActionName(unsigned actionCode);
 const char* ModifierPrefix(unsigned modifierCode);
 
 bool IsModifierCode(unsigned code);
+// The code of a combination of held modifiers; 0 when none is held.
+uint8_t ModifierCodeOf(bool ctrl, bool alt, bool shift);
 bool IsActionCode(unsigned code);     // 0..21 and 31
 bool IsStepAction(unsigned code);     // 1..12
 bool IsFnSlot(int slotIndex);

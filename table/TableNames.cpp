@@ -90,3 +90,20 @@ bool IsStepAction(unsigned code)
 {
     return code >= ActMoveLeft && code <= ActShrinkDown;
 }
+
+uint8_t ModifierCodeOf(bool ctrl, bool alt, bool shift)
+{
+    if (ctrl && alt && shift)
+        return ModCtrlAltShift;
+    if (ctrl && alt)
+        return ModCtrlAlt;
+    if (alt && shift)
+        return ModAltShift;
+    if (ctrl && shift)
+        return ModCtrlShift;
+    if (ctrl)
+        return ModCtrl;
+    if (alt)
+        return ModAlt;
+    return shift ? ModShift : 0;
+}

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,44 @@ double EventLatency(HWND window, WPARAM released, LPARAM slot, HWND keyUpTarget)
     return elapsed;
 }
 
-// The table for the program: slot 0 moves right by Step.
+void SendKeys(std::initializer_list<WORD> keys, bool up)
+{
+    for (WORD key : keys) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        input.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        SendInput(1, &input, sizeof input);
+    }
+}
+
+// Time from injecting the key-down of slot 0 (Ctrl+Alt+A) until the window
+// has moved, through the key source HotkeyKeys.exe; 0 when it never moved.
+double KeyLatency(HWND window)
+{
+    SetForegroundWindow(window);
+    Sleep(50);
+    const LONG before = Left(window);
+    const double begin = Now();
+    SendKeys({VK_LCONTROL, VK_LMENU, 'A'}, false);
+    while (Left(window) == before && Now() - begin < 1)
+        ;
+    const double elapsed = Now() - begin;
+    SendKeys({'A', VK_LMENU, VK_LCONTROL}, true);
+    Sleep(50);
+    return Left(window) == before ? 0 : elapsed;
+}
+
+// The key source looks for a new program about once a second.
+void WaitForKeySource(HWND window)
+{
+    for (const double begin = Now(); Now() - begin < 10;)
+        if (KeyLatency(window) > 0)
+            return;
+}
+
+// The table for the program: slot 0 (Ctrl+Alt+A) moves right by Step.
 void WriteTable(const std::string& folder)
 {
     unsigned char bytes[112] = {};
@@ -155,8 +193,15 @@ int main(int argc, char** argv)
     const std::string bareExe = argv[2];
     const std::string program = release + "Hotkey.exe";
     WriteTable(release);
+    Started keySource;
+    STARTUPINFOA keySourceStartup{};
+    keySourceStartup.cb = sizeof keySourceStartup;
+    std::string keySourceLine = "\"" + release + "HotkeyKeys.exe\"";
+    CreateProcessA(nullptr, keySourceLine.data(), nullptr, nullptr, FALSE, 0, nullptr, release.c_str(),
+                   &keySourceStartup, &keySource.process);
 
     std::vector<double> programStart, bareStart, programMemory, bareMemory, programLatency, bareLatency, rates;
+    std::vector<double> keyLatency;
     for (int run = 0; run < Runs; ++run) {
         Started bare = StartAndWait(bareExe, Folder(bareExe), "BareWindow");
         bareStart.push_back(bare.seconds);
@@ -167,6 +212,8 @@ int main(int argc, char** argv)
         Started hotkey = StartAndWait(program, release, "THotkeyForm");
         programStart.push_back(hotkey.seconds);
         programLatency.push_back(EventLatency(hotkey.window, 0, 0, hotkey.window));
+        WaitForKeySource(hotkey.window);
+        keyLatency.push_back(KeyLatency(hotkey.window));
         // Steps per second while the key is held.
         SetForegroundWindow(hotkey.window);
         Sleep(50);
@@ -182,11 +229,14 @@ int main(int argc, char** argv)
         Stop(hotkey);
     }
     DeleteFileA((release + "Hotkey.tbl").c_str());
+    keySource.window = FindWindowA("THotkeyKeysWindow", nullptr);
+    Stop(keySource);
 
     const double start = Median(programStart), startFloor = Median(bareStart);
     const double memory = Median(programMemory), memoryFloor = Median(bareMemory);
     const double latency = Median(programLatency), latencyFloor = Median(bareLatency);
     const double rate = Median(rates);
+    const double keyToAction = Median(keyLatency);
     std::ofstream out(argv[3]);
     out << "# Performance figures\n\n"
         << "Measured side by side in one run by `tools/Benchmark.cpp` under Wine on the build machine; each\n"
@@ -204,6 +254,11 @@ int main(int argc, char** argv)
                   "| slot-event latency (posted by another process until the window moved) | %.3f ms | %.3f ms "
                   "(bare cross-process post and SetWindowPlacement) | %.2f |\n",
                   latency * 1000, latencyFloor * 1000, latency / latencyFloor);
+    out << row;
+    std::snprintf(row, sizeof row,
+                  "| key-to-action latency (key injected with SendInput until the window moved, through "
+                  "HotkeyKeys.exe) | %.3f ms | %.3f ms (the slot-event latency above) | %.2f |\n",
+                  keyToAction * 1000, latency * 1000, keyToAction / latency);
     out << row;
     std::snprintf(row, sizeof row, "| steps per second while a move key is held | %.1f | 100 (design: one step per 10 ms) | %.2f |\n",
                   rate, rate / 100);

@@ -4,6 +4,7 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/ButtonBar.h"
 #include "actions/KeySource.h"
+#include "actions/KeySourceBlock.h"
 #include "actions/WindowActions.h"
 #include "app/Startup.h"
 #include "table/TableCodec.h"
@@ -34,6 +35,9 @@ MainFormHarness::MainFormHarness(std::string folder) : folder_(folder.empty() ? 
     // Input posted by a test must reach the dialogs, not a drag of their band.
     WindowCornerClicksEnabled = false;
     KeySourceHookSpy = [this](const std::string& hook, int index) { Hooks.emplace_back(hook, index); };
+    // A block of this process's own: a program and key source running in the
+    // same session keep theirs.
+    KeySourceBlockName = "Local\\HotkeyKeySourceSlots.test." + std::to_string(GetCurrentProcessId());
     std::strcpy(ModulePath, (folder_ + "Hotkey.exe").c_str());
     App.Initialize();
     App.CreateForm(HotkeyForm);

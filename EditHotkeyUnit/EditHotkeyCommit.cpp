@@ -1,0 +1,275 @@
+// Apply: the dialog's controls become one slot, checked, stored in the
+// lowest free slot of its kind, armed and shown in its list row.
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
+
+#include "Hotkey/Hotkey.h"
+#include "actions/KeySource.h"
+#include "platform/Exception.h"
+#include "platform/TComboBox.h"
+#include "platform/TEdit.h"
+#include "platform/TListView.h"
+#include "table/TableFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char* const StepRangeMessage = "You can only assign the number between 1 to 50.";
+const char* const NoModifierMessage = "No Hotkey has been assigned!!";
+const char* const NoScanCodeMessage = "No hotkey has been assigned.";
+const char* const IdenticalMessage = "Identical hotkey setting found!!";
+const char* const PredefinedMessage = "Predefined hotkey cannot be replaced!!";
+const char* const TextTooLongMessage = "The text is too long: at most 128 characters can be kept.";
+
+// Modifier bits in the high byte of a hot key control value.
+constexpr unsigned HighShift = scShift >> 8;
+constexpr unsigned HighCtrl = scCtrl >> 8;
+constexpr unsigned HighAlt = scAlt >> 8;
+
+bool NeedsPathRecord(int actionCode, const std::string& text)
+{
+    return actionCode == ActRunProgram || (actionCode == ActRunBrowser && !text.empty());
+}
+
+HotkeySlot NewSlot(uint8_t modifier, uint8_t scanCode, uint8_t actionCode, int32_t parameter)
+{
+    HotkeySlot slot{};
+    slot.Modifier = modifier;
+    slot.ScanCode = scanCode;
+    slot.Action = actionCode;
+    slot.Enabled = 1;
+    slot.Parameter = parameter;
+    return slot;
+}
+
+std::string StoredText(const HotkeySlot& slot)
+{
+    return UsesPathRecord(slot) ? ParameterText(slot, Paths) : std::string();
+}
+
+void CopyPathText(const HotkeySlot& slot, const std::string& text)
+{
+    if (!UsesPathRecord(slot))
+        return;
+    PathRecord& record = Paths[slot.Parameter];
+    std::memset(record.Text, 0, sizeof record.Text);
+    text.copy(record.Text, std::min(text.size(), sizeof record.Text - 1));
+    record.InUse = 1;
+}
+
+void ShowNewRow(TListItem* row, int slotIndex)
+{
+    row->Data = intptr_t(slotIndex) + 1;
+    row->SetChecked(true);
+}
+
+}  // namespace
+
+uint8_t ModifierCodeOfShortCut(TShortCut value)
+{
+    const unsigned high = unsigned(value) >> 8;
+    return ModifierCodeOf((high & HighCtrl) != 0, (high & HighAlt) != 0, (high & HighShift) != 0);
+}
+
+TShortCut ShortCutModifiersOfCode(unsigned modifierCode)
+{
+    switch (modifierCode) {
+    case ModCtrl:
+        return scCtrl;
+    case ModAlt:
+        return scAlt;
+    case ModShift:
+        return scShift;
+    case ModCtrlAlt:
+        return scCtrl | scAlt;
+    case ModAltShift:
+        return scAlt | scShift;
+    case ModCtrlShift:
+        return scCtrl | scShift;
+    case ModCtrlAltShift:
+        return scCtrl | scAlt | scShift;
+    default:
+        return scNone;
+    }
+}
+
+uint8_t ScanCodeOfShortCut(TShortCut value)
+{
+    return uint8_t(MapVirtualKeyA(value & 0xFF, MAPVK_VK_TO_VSC) & 0xFF);
+}
+
+uint8_t VirtualKeyOfScanCode(unsigned scanCode)
+{
+    return uint8_t(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK) & 0xFF);
+}
+
+void TEditHotkeyForm::SureLabelClick(TObject*)
+{
+    // Set first: the dialog closes whatever happens below, also on an error.
+    ModalResult = mrOk;
+    if (IsNormalKind == 0) {
+        ApplyFnHotkey();
+        return;
+    }
+    const int action = SelectedActionCode();
+    int32_t parameter = 0;
+    if (IsStepAction(unsigned(action)) && !TakeStep(parameter))
+        return;
+    const TShortCut value = NewHotKey->HotKey();
+    const uint8_t modifier = ModifierCodeOfShortCut(value);
+    if (modifier == 0) {
+        Warn(NoModifierMessage);
+        return;
+    }
+    const uint8_t scanCode = ScanCodeOfShortCut(value);
+    if (scanCode == 0) {
+        Warn(NoScanCodeMessage);
+        return;
+    }
+    if (!TakePathRecord(action, parameter))
+        return;
+    const bool editing = IsEditing == 1;
+    const EditedHotkey edited = editing ? FreeEditedSlot(true) : EditedHotkey{};
+    if (!StoreNormalHotkey(modifier, scanCode, uint8_t(action), parameter) && editing)
+        StoreNormalHotkeyWithText(edited.Slot.Modifier, edited.Slot.ScanCode, edited.Slot.Action,
+                                  edited.Slot.Parameter, edited.Text);
+    Hide();
+}
+
+void TEditHotkeyForm::ApplyFnHotkey()
+{
+    const uint8_t scanCode = ScanCodeOfShortCut(NewFnHotKey->HotKey());
+    if (scanCode == 0) {
+        Warn(NoScanCodeMessage);
+        return;
+    }
+    const int action = SelectedActionCode();
+    int32_t parameter = 0;
+    if (action == ActRunProgram || action == ActRunBrowser) {
+        if (!TakePathRecord(action, parameter))
+            return;
+    } else if (IsStepAction(unsigned(action)) && !TakeStep(parameter)) {
+        return;
+    }
+    const bool editing = IsEditing == 1;
+    const EditedHotkey edited = editing ? FreeEditedSlot(false) : EditedHotkey{};
+    if (!StoreFnHotkey(scanCode, uint8_t(action), parameter) && editing)
+        StoreFnHotkeyWithText(edited.Slot.ScanCode, edited.Slot.Action, edited.Slot.Parameter, edited.Text);
+    Hide();
+}
+
+// The step of a move, extend or shrink action: 1 to 50. A text that is no
+// number raises the conversion error.
+bool TEditHotkeyForm::TakeStep(int32_t& parameter)
+{
+    const int step = StrToInt(ProgramPathEdit->Text());
+    // Unsigned, so that negative steps fail as well.
+    if (uint32_t(step) == 0 || uint32_t(step) > uint32_t(MaxStep)) {
+        Warn(StepRangeMessage);
+        return false;
+    }
+    parameter = step;
+    return true;
+}
+
+// A program path, or an address, takes the lowest free path record; the
+// slot writer marks it. A browser without an address takes none (-1).
+bool TEditHotkeyForm::TakePathRecord(int actionCode, int32_t& parameter)
+{
+    const std::string text = ProgramPathEdit->Text();
+    if (!NeedsPathRecord(actionCode, text)) {
+        if (actionCode == ActRunBrowser)
+            parameter = NoPathRecord;
+        return true;
+    }
+    // The table file keeps 128 bytes of a text: a longer one would come
+    // back cut at the next start and run something else.
+    if (text.size() > size_t(FileTextSize)) {
+        Warn(TextTooLongMessage);
+        return false;
+    }
+    const int record = FindFreePathRecord(*Table);
+    if (record == NoPathRecord)
+        return false;
+    parameter = record;
+    return true;
+}
+
+TEditHotkeyForm::EditedHotkey TEditHotkeyForm::FreeEditedSlot(bool normalKind)
+{
+    const int index = int(EditingListItem->Data - 1);
+    HotkeySlot& slot = Slots[index];
+    const EditedHotkey edited{slot, StoredText(slot)};
+    ReleasePathRecord(*Table, slot);
+    if (normalKind)
+        UnregisterNormalHotkey(index);
+    else
+        UnregisterFnHotkey(index - FirstFnSlot);
+    std::memset(&slot, 0, sizeof slot);
+    if (normalKind)
+        Header->NormalCount -= 1;
+    return edited;
+}
+
+int TEditHotkeyForm::StoreNormalHotkey(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode,
+                                       int32_t parameter)
+{
+    return StoreNormalHotkeyWithText(modifierCode, scanCode, actionCode, parameter, ProgramPathEdit->Text());
+}
+
+int TEditHotkeyForm::StoreFnHotkey(uint8_t scanCode, uint8_t actionCode, int32_t parameter)
+{
+    return StoreFnHotkeyWithText(scanCode, actionCode, parameter, ProgramPathEdit->Text());
+}
+
+// Scans down so that the last free slot seen is the lowest; a used slot
+// with the same key is a duplicate and ends the scan.
+int TEditHotkeyForm::StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode,
+                                               int32_t parameter, const std::string& text)
+{
+    int candidate = -1;
+    for (int i = NormalSlotCount - 1; i >= 0; --i) {
+        if (Slots[i].Modifier == 0) {
+            candidate = i;
+        } else if (Slots[i].Modifier == modifierCode && Slots[i].ScanCode == scanCode) {
+            Warn(IdenticalMessage);
+            return 0;
+        }
+    }
+    if (candidate < 0)
+        return 0;
+    HotkeySlot& slot = Slots[candidate];
+    slot = NewSlot(modifierCode, scanCode, actionCode, parameter);
+    CopyPathText(slot, text);
+    RegisterNormalHotkey(slot, candidate);
+    Header->NormalCount += 1;
+    ShowNewRow(HotkeyForm->MakeNormalRow(slot), candidate);
+    return 1;
+}
+
+int TEditHotkeyForm::StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode, int32_t parameter,
+                                           const std::string& text)
+{
+    int candidate = -1;
+    for (int i = SlotCount - 1; i >= FirstFnSlot; --i) {
+        if (Slots[i].Modifier == 0) {
+            candidate = i;
+        } else if (Slots[i].ScanCode == scanCode) {
+            Warn(IdenticalMessage);
+            return 0;
+        }
+    }
+    if (candidate < 0)
+        return 0;
+    const HotkeySlot record = NewSlot(FnModifier, scanCode, actionCode, parameter);
+    if (!RegisterFnHotkey(record, candidate)) {
+        Warn(PredefinedMessage);
+        return 0;
+    }
+    HotkeySlot& slot = Slots[candidate];
+    slot = record;
+    CopyPathText(slot, text);
+    ShowNewRow(HotkeyForm->MakeFnRow(slot), candidate);
+    return 1;
+}

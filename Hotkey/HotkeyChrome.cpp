@@ -1,0 +1,164 @@
+// What a frame would give the borderless main window: dragging by the title
+// band of the skin, painted minimize and close buttons, and the way back
+// from the notification area. Also the resume from suspend.
+#include "Hotkey/Hotkey.h"
+
+#include "MessageUnit/ButtonBar.h"
+#include "platform/TApplication.h"
+#include "platform/TImage.h"
+#include "platform/TImageList.h"
+#include "table/TableFile.h"
+
+#include <windowsx.h>
+
+int WindowButtonCaptureActive = 0;
+int WindowButtonState = 0;
+int WindowButtonPressed = 0;
+int WindowButtonBase = 0;
+
+namespace {
+
+constexpr int LookNormal = 0;
+constexpr int LookHover = 1;
+constexpr int LookPressed = 2;
+constexpr int CloseLooksBase = 3;
+
+TImage* PictureOf(TObject* sender)
+{
+    return static_cast<TImage*>(sender);
+}
+
+bool InsidePicture(const TImage* picture, int x, int y)
+{
+    const RECT area{0, 0, picture->Width, picture->Height};
+    return PtInRect(&area, POINT{x, y}) != 0;
+}
+
+void ShowWindowButtonLook(TImageList* looks, TObject* sender, int look)
+{
+    ShowPictureLook(looks, WindowButtonBase + look, PictureOf(sender));
+}
+
+// The pointer has come onto a picture: the mouse is captured to it and its
+// own looks are used from now on.
+void EnterWindowButton(THotkeyForm& form, TObject* sender)
+{
+    if (sender == form.CloseButtonImage)
+        WindowButtonBase = CloseLooksBase;
+    WindowButtonCaptureActive = 1;
+    ::SetCaptureControl(PictureOf(sender));
+    ShowWindowButtonLook(form.MinimizeCloseImageList, sender, LookHover);
+    WindowButtonState = LookHover;
+}
+
+void ClickAtScreenCorner()
+{
+    mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 65535, 65535, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+}
+
+}  // namespace
+
+void THotkeyForm::OnTitleBandHitTest(TMessage& message)
+{
+    POINT point{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+    ScreenToClient(Handle(), &point);
+    // The two buttons lie inside the band: they get the mouse, not the drag.
+    if (MinimizeImage->ContainsFormPoint(point) || CloseButtonImage->ContainsFormPoint(point)) {
+        TForm::Dispatch(message);
+        return;
+    }
+    if (PtInRegion(TitleBandRegion, point.x, point.y)) {
+        message.Result = HTCAPTION;
+        return;
+    }
+    TForm::Dispatch(message);
+}
+
+void THotkeyForm::MinimizeCloseButtonImageMouseMove(TObject* sender, TShiftState, int x, int y)
+{
+    if (!WindowButtonCaptureActive)
+        EnterWindowButton(*this, sender);
+    if (InsidePicture(PictureOf(sender), x, y)) {
+        if (WindowButtonPressed && WindowButtonState != LookPressed) {
+            WindowButtonState = LookPressed;
+            ShowWindowButtonLook(MinimizeCloseImageList, sender, LookPressed);
+        }
+        return;
+    }
+    if (WindowButtonState != LookNormal) {
+        ShowWindowButtonLook(MinimizeCloseImageList, sender, LookNormal);
+        WindowButtonState = LookNormal;
+    }
+    // A pending press keeps the capture, so that the release is heard.
+    if (!WindowButtonPressed) {
+        WindowButtonCaptureActive = 0;
+        ReleaseCapture();
+        WindowButtonBase = 0;
+    }
+}
+
+void THotkeyForm::MinimizeCloseButtonImageMouseDown(TObject* sender, TMouseButton, TShiftState, int, int)
+{
+    // The move that brought the pointer here may have gone to the other
+    // picture, which held the mouse and then let it go: without this, a
+    // press on close would show and run minimize.
+    if (!WindowButtonCaptureActive)
+        EnterWindowButton(*this, sender);
+    ShowWindowButtonLook(MinimizeCloseImageList, sender, LookPressed);
+    WindowButtonState = LookPressed;
+    WindowButtonPressed = 1;
+}
+
+void THotkeyForm::MinimizeCloseButtonImageMouseUp(TObject* sender, TMouseButton, TShiftState, int x, int y)
+{
+    ReleaseCapture();
+    WindowButtonCaptureActive = 0;
+    ShowWindowButtonLook(MinimizeCloseImageList, sender, LookNormal);
+    WindowButtonState = LookNormal;
+    if (InsidePicture(PictureOf(sender), x, y)) {
+        if (WindowButtonBase != 0) {
+            Application->Terminate();  // the form's destruction writes the table
+        } else {
+            ShowWindow(Handle(), SW_HIDE);
+            HideApplicationWindow();
+        }
+    }
+    WindowButtonBase = 0;
+    WindowButtonPressed = 0;
+}
+
+void THotkeyForm::MainFormTrayIconClick(TObject*)
+{
+    BringAboveOrdinaryWindows(Handle());
+    ShowWindow(Handle(), SW_SHOW);
+}
+
+void THotkeyForm::ShowHotkeyProgram1Click(TObject*)
+{
+    BringAboveOrdinaryWindows(Handle());
+    Application->Restore();
+}
+
+void THotkeyForm::ExitHotkeyProgram1Click(TObject*)
+{
+    Close();
+}
+
+void THotkeyForm::OnPowerBroadcast(TMessage& message)
+{
+    if (message.WParam != PBT_APMRESUMESUSPEND)
+        return;
+    // A window remembered before the suspend may be gone by now.
+    if (Header)
+        Header->RestoreWindow = 0;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    const int x = ToAbsoluteInput(pointer.x, screenWidth);
+    const int y = ToAbsoluteInput(pointer.y, screenHeight);
+    ClickAtScreenCorner();
+    mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
+}

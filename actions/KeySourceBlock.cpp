@@ -1,0 +1,160 @@
+#include "actions/KeySourceBlock.h"
+
+#include <utility>
+
+std::string KeySourceBlockName = "Local\\HotkeyKeySourceSlots";
+
+namespace {
+
+// Aligned loads of these sizes are single instructions on x86-64; the
+// acquire keeps the reader from seeing a record before the change it follows.
+uint32_t LoadWord(const uint32_t& word)
+{
+    return __atomic_load_n(&word, __ATOMIC_ACQUIRE);
+}
+
+uint64_t LoadWide(const uint64_t& word)
+{
+    return __atomic_load_n(&word, __ATOMIC_ACQUIRE);
+}
+
+void StoreWord(uint32_t& word, uint32_t value)
+{
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&word), LONG(value));
+}
+
+bool IsSlotIndex(int slotIndex)
+{
+    return slotIndex >= 0 && slotIndex < SlotCount;
+}
+
+KeySourceBlock MainWindowBlock;
+
+}  // namespace
+
+KeySourceBlock::~KeySourceBlock()
+{
+    Close();
+}
+
+KeySourceBlock::KeySourceBlock(KeySourceBlock&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)), view_(std::exchange(other.view_, nullptr))
+{
+}
+
+KeySourceBlock& KeySourceBlock::operator=(KeySourceBlock&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        mapping_ = std::exchange(other.mapping_, nullptr);
+        view_ = std::exchange(other.view_, nullptr);
+    }
+    return *this;
+}
+
+void KeySourceBlock::Close()
+{
+    if (view_)
+        UnmapViewOfFile(view_);
+    if (mapping_)
+        CloseHandle(mapping_);
+    view_ = nullptr;
+    mapping_ = nullptr;
+}
+
+KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
+{
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(KeySourceBlockLayout), name.c_str());
+    if (!mapping)
+        return {};
+    auto* view = static_cast<KeySourceBlockLayout*>(
+        MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(KeySourceBlockLayout)));
+    if (!view) {
+        CloseHandle(mapping);
+        return {};
+    }
+    KeySourceBlock block(mapping, view);
+    // A block left behind by a program that ended without disarming may
+    // still list armed slots: clear them before naming the new window.
+    for (int i = 0; i < SlotCount; ++i)
+        block.Store(i, SlotRecord{uint8_t(i), 0, 0, false});
+    InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->MainWindow),
+                          LONG64(reinterpret_cast<uintptr_t>(mainWindow)));
+    StoreWord(view->RecordCount, SlotCount);
+    StoreWord(view->Version, KeySourceBlockVersion);
+    StoreWord(view->Magic, KeySourceBlockMagic);
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view->Generation));
+    return block;
+}
+
+KeySourceBlock KeySourceBlock::Open(const std::string& name)
+{
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (!mapping)
+        return {};
+    auto* view = static_cast<KeySourceBlockLayout*>(
+        MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(KeySourceBlockLayout)));
+    if (!view) {
+        CloseHandle(mapping);
+        return {};
+    }
+    KeySourceBlock block(mapping, view);
+    const bool ready = LoadWord(view->Magic) == KeySourceBlockMagic &&
+                       LoadWord(view->Version) == KeySourceBlockVersion &&
+                       LoadWord(view->RecordCount) == uint32_t(SlotCount);
+    return ready ? std::move(block) : KeySourceBlock{};
+}
+
+void KeySourceBlock::Store(int slotIndex, const SlotRecord& record)
+{
+    StoreWord(view_->Records[slotIndex], PackSlotRecord(record));
+}
+
+void KeySourceBlock::Arm(int slotIndex, uint8_t modifier, uint8_t scanCode)
+{
+    if (!view_ || !IsSlotIndex(slotIndex))
+        return;
+    Store(slotIndex, SlotRecord{uint8_t(slotIndex), modifier, scanCode, true});
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+}
+
+void KeySourceBlock::Disarm(int slotIndex)
+{
+    if (!view_ || !IsSlotIndex(slotIndex))
+        return;
+    Store(slotIndex, SlotRecord{uint8_t(slotIndex), 0, 0, false});
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+}
+
+HWND KeySourceBlock::MainWindow() const
+{
+    return view_ ? reinterpret_cast<HWND>(uintptr_t(LoadWide(view_->MainWindow))) : nullptr;
+}
+
+uint32_t KeySourceBlock::Generation() const
+{
+    return view_ ? LoadWord(view_->Generation) : 0;
+}
+
+SlotRecord KeySourceBlock::Record(int slotIndex) const
+{
+    if (!view_ || !IsSlotIndex(slotIndex))
+        return SlotRecord{};
+    return UnpackSlotRecord(LoadWord(view_->Records[slotIndex]));
+}
+
+void PublishKeySourceBlock(HWND mainWindow)
+{
+    MainWindowBlock = KeySourceBlock::Publish(KeySourceBlockName, mainWindow);
+}
+
+void ArmKeySourceSlot(int slotIndex, const HotkeySlot& slot)
+{
+    MainWindowBlock.Arm(slotIndex, slot.Modifier, slot.ScanCode);
+}
+
+void DisarmKeySourceSlot(int slotIndex)
+{
+    MainWindowBlock.Disarm(slotIndex);
+}

@@ -1,0 +1,447 @@
+// Apply in the edit dialog: the order of its checks and their messages, the
+// slot and path record it takes, the put-back of a refused edit, the rows.
+#include "MessageUnit/MessageUnit.h"
+#include "platform/Exception.h"
+#include "platform/TEdit.h"
+#include "platform/TLabel.h"
+#include "tests/EditHotkeyUnit/MainWindowFixture.h"
+
+#include <thread>
+
+namespace {
+
+constexpr int RunProgramItem = 22;
+// A virtual key that no keyboard key produces: it has no scan code.
+constexpr TShortCut KeyWithoutScanCode = 0x07;
+
+// Normal: Ctrl+A moves left by 5, Ctrl+B runs "C:\Old\old.exe", Ctrl+C
+// maximizes, Alt+X minimizes (disabled). Fn: S1 maximizes, S2 runs "C:\Old\fn.exe".
+void CommitTable(HotkeyTable& t)
+{
+    PutSlot(t, 0, ModCtrl, 30, ActMoveLeft, 5, 1);
+    PutSlot(t, 1, ModCtrl, 48, ActRunProgram, 0, 1);
+    PutPath(t, 0, "C:\\Old\\old.exe");
+    PutSlot(t, 2, ModCtrl, 46, ActMaximize, 0, 1);
+    PutSlot(t, 3, ModAlt, 45, ActMinimize, 0, 0);
+    t.Header.NormalCount = 4;
+    PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1);
+    PutSlot(t, 96, FnModifier, 3, ActRunProgram, 1, 1);
+    PutPath(t, 1, "C:\\Old\\fn.exe");
+}
+
+// What the user puts into the dialog before Apply.
+struct Entry {
+    TShortCut Key;  // of the normal key control; Fn keys stay as proposed
+    int ActionItem;
+    std::string Field;
+};
+
+class EditDialogCommit : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Start(CommitTable);
+    }
+
+    // Plays one showing: the entry, then the Apply click; a conversion error
+    // it raises is kept in conversionError_.
+    void PlayApply(const Entry& entry)
+    {
+        Player().OnEditDialog([this, entry](TEditHotkeyForm& d) {
+            if (d.NewHotKey->Visible)
+                d.NewHotKey->SetHotKey(entry.Key);
+            d.ActionComboBox->SetItemIndex(entry.ActionItem);
+            d.ProgramPathEdit->SetText(entry.Field);
+            try {
+                d.SureLabelClick(d.SureLabel);
+            } catch (const EConvertError& error) {
+                conversionError_ = error.what();
+            }
+        });
+    }
+
+    void AddNormal(const Entry& entry)
+    {
+        ShowNormalKind();
+        Run(entry, [this] { Main()->AddHotkeyButtonClick(nullptr); });
+    }
+    void EditNormal(int row, const Entry& entry)
+    {
+        ShowNormalKind();
+        SelectRow(NormalList(), row);
+        Run(entry, [this] { Main()->EditHotkeyButtonClick(nullptr); });
+    }
+    void AddFn(const Entry& entry)
+    {
+        ShowFnKind();
+        Run(entry, [this] { Main()->AddHotkeyButtonClick(nullptr); });
+    }
+    void EditFn(int row, const Entry& entry)
+    {
+        ShowFnKind();
+        SelectRow(FnList(), row);
+        Run(entry, [this] { Main()->EditHotkeyButtonClick(nullptr); });
+    }
+
+    void Run(const Entry& entry, const std::function<void()>& command)
+    {
+        conversionError_.clear();
+        Player().Messages.clear();
+        Hooks().clear();
+        PlayApply(entry);
+        command();
+        // Apply closes the dialog in every outcome.
+        EXPECT_EQ(Dialog()->ModalResult, mrOk);
+        EXPECT_FALSE(Dialog()->Visible);
+        EXPECT_TRUE(ObeysTableRules(*Table));
+    }
+
+    std::vector<std::string> Shown() const { return Player().MessageTexts(); }
+
+    std::string conversionError_;
+};
+
+TEST_F(EditDialogCommit, AStepOutsideOneToFiftyIsRefusedAndTheEditedHotkeyStays)
+{
+    const struct {
+        const char* field;
+        bool rangeMessage;
+        bool conversionError;
+    } refused[] = {{"51", true, false}, {"0", true, false}, {"-5", true, false},
+                   {"ten", false, true}, {"", false, true}, {" 7", false, true}};
+    const SlotValues before = ValuesOf(0);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string("step '") + c.field + "'");
+        EditNormal(0, {scCtrl | 'A', ActMoveLeft, c.field});
+        EXPECT_EQ(Shown(), c.rangeMessage ? std::vector<std::string>{"You can only assign the number between 1 to 50."}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(conversionError_.empty(), !c.conversionError) << conversionError_;
+        EXPECT_EQ(ValuesOf(0), before);
+        EXPECT_EQ(Header->NormalCount, 4u);
+        EXPECT_TRUE(Hooks().empty());
+    }
+    EditNormal(0, {scCtrl | 'A', ActShrinkDown, "50"});
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ValuesOf(0), (SlotValues{ModCtrl, 30, ActShrinkDown, 50, 1}));
+    EXPECT_EQ(NormalList()->Items[0]->SubItems[1], "50");
+}
+
+TEST_F(EditDialogCommit, ChecksComeInTheirOrderEachWithItsMessage)
+{
+    const std::vector<uint8_t> before = TableBytes();
+    const struct {
+        const char* name;
+        bool normal;
+        Entry entry;
+        const char* message;
+    } cases[] = {
+        {"normal: step before modifier", true, {'Q', ActMoveUp, "51"},
+         "You can only assign the number between 1 to 50."},
+        {"normal: no modifier", true, {'Q', ActMaximize, ""}, "No Hotkey has been assigned!!"},
+        {"normal: modifier before scan code", true, {KeyWithoutScanCode, ActMaximize, ""},
+         "No Hotkey has been assigned!!"},
+        {"normal: no scan code", true, {scCtrl | KeyWithoutScanCode, ActMaximize, ""},
+         "No hotkey has been assigned."},
+        {"normal: scan code before path", true, {scCtrl | KeyWithoutScanCode, RunProgramItem, std::string(129, 'p')},
+         "No hotkey has been assigned."},
+        {"normal: identical keys", true, {scCtrl | 'C', ActMinimize, ""}, "Identical hotkey setting found!!"},
+        {"normal: program path too long", true, {scCtrl | 'Q', RunProgramItem, "C:\\" + std::string(126, 'p')},
+         "The text is too long: at most 128 characters can be kept."},
+        {"normal: address too long", true, {scCtrl | 'Q', ActRunBrowser, "http://" + std::string(122, 'u')},
+         "The text is too long: at most 128 characters can be kept."},
+        {"Fn: step", false, {0, ActExtendLeft, "-5"}, "You can only assign the number between 1 to 50."},
+        {"Fn: program path too long", false, {0, RunProgramItem, std::string(129, 'p')},
+         "The text is too long: at most 128 characters can be kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.normal)
+            AddNormal(c.entry);
+        else
+            AddFn(c.entry);
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+        ASSERT_EQ(Player().Messages.size(), 1u);
+        EXPECT_EQ(Player().Messages[0].Title, "Warning");
+        EXPECT_EQ(Player().Messages[0].ShowCancel, 0);
+        EXPECT_EQ(TableBytes(), before);
+        EXPECT_TRUE(Hooks().empty());
+    }
+    EXPECT_EQ(NormalList()->Items.Count(), 4);
+    EXPECT_EQ(FnList()->Items.Count(), 2);
+}
+
+TEST_F(EditDialogCommit, AnFnKeyWithoutScanCodeIsCheckedFirst)
+{
+    const std::vector<uint8_t> before = TableBytes();
+    Player().OnEditDialog([](TEditHotkeyForm& d) {
+        d.NewFnHotKey->SetHotKey(KeyWithoutScanCode);
+        d.ActionComboBox->SetItemIndex(ActMoveLeft);
+        d.ProgramPathEdit->SetText("99");
+        d.SureLabelClick(d.SureLabel);
+    });
+    Main()->AddHotkeyButtonClick(nullptr);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"No hotkey has been assigned."});
+    EXPECT_EQ(TableBytes(), before);
+}
+
+TEST_F(EditDialogCommit, EachModifierCombinationIsStoredAsItsOwnCode)
+{
+    const struct {
+        TShortCut modifiers;
+        int code;
+        const char* caption;
+    } cases[] = {
+        {scCtrl | scAlt | scShift, ModCtrlAltShift, "Ctrl+Alt+Shift+Q"}, {scCtrl | scAlt, ModCtrlAlt, "Ctrl+Alt+Q"},
+        {scAlt | scShift, ModAltShift, "Alt+Shift+Q"},   {scCtrl | scShift, ModCtrlShift, "Ctrl+Shift+Q"},
+        {scCtrl, ModCtrl, "Ctrl+Q"},  {scAlt, ModAlt, "Alt+Q"},  {scShift, ModShift, "Shift+Q"},
+    };
+    int slot = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        AddNormal({TShortCut(c.modifiers | 'Q'), ActMaximize, ""});
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(ValuesOf(slot), (SlotValues{c.code, 16, ActMaximize, 0, 1}));
+        TListItem* row = NormalList()->Items[NormalList()->Items.Count() - 1];
+        EXPECT_EQ(row->Caption(), c.caption);
+        EXPECT_EQ(row->Data, slot + 1);
+        ++slot;
+    }
+}
+
+TEST_F(EditDialogCommit, ParametersAndPathRecordsFollowTheAction)
+{
+    const struct {
+        const char* name;
+        Entry entry;
+        int parameter;
+        const char* text;
+    } cases[] = {
+        {"minimize ignores the field", {scCtrl | 'M', ActMinimize, "ten"}, 0, nullptr},
+        {"run program with an empty field takes a record", {scCtrl | 'N', RunProgramItem, ""}, 2, ""},
+        {"browser without address takes none", {scCtrl | 'O', ActRunBrowser, ""}, NoPathRecord, nullptr},
+        {"browser with an address", {scCtrl | 'P', ActRunBrowser, "http://example.invalid/"}, 3,
+         "http://example.invalid/"},
+        {"a path of 128 characters is kept", {scCtrl | 'R', RunProgramItem, std::string(128, 'k')}, 4, nullptr},
+    };
+    int slot = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddNormal(c.entry);
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(Slots[slot].Parameter, c.parameter);
+        if (c.parameter >= 0 && UsesPathRecord(Slots[slot])) {
+            EXPECT_EQ(Paths[c.parameter].InUse, 1u);
+            EXPECT_EQ(PathTextOf(c.parameter), c.text ? c.text : c.entry.Field);
+        }
+        ++slot;
+    }
+    EXPECT_EQ(Header->NormalCount, 9u);
+    EXPECT_EQ(Paths[5].InUse, 0u);
+}
+
+TEST_F(EditDialogCommit, AddTakesTheLowestFreeSlotAndAppendsACheckedRow)
+{
+    ShowNormalKind();
+    const int freedRecord = Slots[1].Parameter;
+    SelectRow(NormalList(), 1);  // Ctrl+B, slot 1: deleting it leaves a gap
+    Main()->DeleteHotkeyButtonClick(nullptr);
+    ASSERT_TRUE(SlotIsZero(1));
+    AddNormal({scCtrl | 'Q', RunProgramItem, "C:\\New\\new.exe"});
+    EXPECT_EQ(ValuesOf(1), (SlotValues{ModCtrl, 16, ActRunProgram, freedRecord, 1}));
+    EXPECT_EQ(PathTextOf(freedRecord), "C:\\New\\new.exe");
+    EXPECT_EQ(Header->NormalCount, 4u);
+    EXPECT_EQ(Captions(NormalList()), (std::vector<std::string>{"Ctrl+A", "Ctrl+C", "Alt+X", "Ctrl+Q"}));
+    TListItem* row = NormalList()->Items[3];
+    EXPECT_EQ(row->SubItems[0], "Run Program");
+    EXPECT_EQ(row->SubItems[1], "C:\\New\\new.exe");
+    EXPECT_EQ(row->Data, 2);
+    EXPECT_TRUE(row->Checked());
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"RegisterNormalHotkey", 1}}));
+    EXPECT_EQ(IsEditing, 0);
+}
+
+TEST_F(EditDialogCommit, AnUnchangedEditIsNoDuplicateAndMayMoveDownInItsOwnRow)
+{
+    ShowNormalKind();
+    SelectRow(NormalList(), 0);  // Ctrl+A, slot 0
+    Main()->DeleteHotkeyButtonClick(nullptr);
+    TListItem* altX = NormalList()->Items[2];
+    EditNormal(2, {scAlt | 'X', ActMinimize, "0"});
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ValuesOf(0), (SlotValues{ModAlt, 45, ActMinimize, 0, 1}));
+    EXPECT_TRUE(SlotIsZero(3));
+    EXPECT_EQ(Header->NormalCount, 3u);
+    EXPECT_EQ(NormalList()->Items[2], altX);
+    EXPECT_EQ(altX->Caption(), "Alt+X");
+    EXPECT_EQ(altX->Data, 1);
+    EXPECT_EQ(NormalList()->Items.Count(), 3);
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 3}, {"RegisterNormalHotkey", 0}}));
+}
+
+TEST_F(EditDialogCommit, AnEditToAnotherHotkeysKeysPutsTheOldOneBackWithItsText)
+{
+    const SlotValues before = ValuesOf(1);
+    const int record = Slots[1].Parameter;
+    EditNormal(1, {scCtrl | 'C', RunProgramItem, "C:\\New\\other.exe"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Identical hotkey setting found!!"});
+    EXPECT_EQ(ValuesOf(1), before);
+    EXPECT_EQ(PathTextOf(record), "C:\\Old\\old.exe");
+    EXPECT_EQ(Paths[record].InUse, 1u);
+    EXPECT_EQ(Header->NormalCount, 4u);
+    TListItem* row = NormalList()->Items[1];
+    EXPECT_EQ(row->Caption(), "Ctrl+B");
+    EXPECT_EQ(row->SubItems[1], "C:\\Old\\old.exe");
+    EXPECT_EQ(row->Data, 2);
+    EXPECT_EQ(NormalList()->Items.Count(), 4);
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 1}, {"RegisterNormalHotkey", 1}}));
+}
+
+TEST_F(EditDialogCommit, ANormalAndAnFnHotkeyOnTheSameKeyAreNoDuplicates)
+{
+    AddNormal({scCtrl | '1', ActMaximize, ""});  // the Fn "1" has the same scan code
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ValuesOf(4), (SlotValues{ModCtrl, 2, ActMaximize, 0, 1}));
+}
+
+TEST_F(EditDialogCommit, AnFnAddTakesTheProposedDigitAndItsRowReadsFnAndTheKey)
+{
+    AddFn({0, RunProgramItem, "C:\\Games\\chess.exe"});
+    EXPECT_TRUE(Shown().empty());
+    const int record = Slots[97].Parameter;
+    EXPECT_EQ(ValuesOf(97), (SlotValues{FnModifier, 4, ActRunProgram, record, 1}));
+    EXPECT_EQ(PathTextOf(record), "C:\\Games\\chess.exe");
+    EXPECT_EQ(Captions(FnList()), (std::vector<std::string>{"S1", "S2", "Fn+3"}));
+    EXPECT_EQ(FnList()->Items[2]->Data, 98);
+    EXPECT_TRUE(FnList()->Items[2]->Checked());
+    EXPECT_EQ(Header->NormalCount, 4u);
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"RegisterFnHotkey", 97}}));
+
+    // Editing "S2" refills its row, which stays "S2".
+    EditFn(1, {0, ActMoveRight, "12"});
+    EXPECT_EQ(Captions(FnList()), (std::vector<std::string>{"S1", "S2", "Fn+3"}));
+    EXPECT_EQ(FnList()->Items[1]->SubItems[0], "Move Window To Right");
+    EXPECT_EQ(FnList()->Items[1]->SubItems[1], "12");
+    EXPECT_EQ(ValuesOf(96), (SlotValues{FnModifier, 3, ActMoveRight, 12, 1}));
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 1}, {"RegisterFnHotkey", 96}}));
+}
+
+TEST_F(EditDialogCommit, AnFnKeyTheKeySourceRefusesIsNotStoredAndAnEditIsPutBack)
+{
+    int refusals = 0;
+    RegisterFnHotkeyRefusal = [&refusals](const HotkeySlot&, int) { return refusals-- > 0; };
+
+    refusals = 1;
+    AddFn({0, ActMaximize, ""});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Predefined hotkey cannot be replaced!!"});
+    EXPECT_TRUE(SlotIsZero(97));
+    EXPECT_EQ(FnList()->Items.Count(), 2);
+
+    const SlotValues before = ValuesOf(96);
+    const int record = Slots[96].Parameter;
+    refusals = 1;  // the new setting only; the put-back is accepted
+    EditFn(1, {0, RunProgramItem, "C:\\New\\fn.exe"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Predefined hotkey cannot be replaced!!"});
+    EXPECT_EQ(ValuesOf(96), before);
+    EXPECT_EQ(PathTextOf(record), "C:\\Old\\fn.exe");
+    EXPECT_EQ(FnList()->Items[1]->Caption(), "S2");
+    EXPECT_EQ(FnList()->Items[1]->SubItems[1], "C:\\Old\\fn.exe");
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 1}, {"RegisterFnHotkey", 96}, {"RegisterFnHotkey", 96}}));
+}
+
+TEST_F(EditDialogCommit, AProposedDigitThatAnotherFnSlotHoldsIsIdentical)
+{
+    // Slot 95 holds the digit "2", so the free slot 96 proposes a key in use.
+    Start([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 3, ActMaximize, 0, 1); });
+    AddFn({0, ActMinimize, ""});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Identical hotkey setting found!!"});
+    EXPECT_TRUE(SlotIsZero(96));
+}
+
+TEST_F(EditDialogCommit, WithAllHundredRecordsInUseAnEditChangesNothingAndSaysNothing)
+{
+    Start([](HotkeyTable& t) {
+        for (int i = 0; i < SlotCount; ++i) {
+            PutDistinctKey(t, i, ActRunProgram, i);
+            PutPath(t, i, ("C:\\p" + std::to_string(i) + ".exe").c_str());
+        }
+        t.Header.NormalCount = NormalSlotCount;
+    });
+    const std::vector<uint8_t> before = TableBytes();
+    EditNormal(0, {scCtrl | VK_ESCAPE, RunProgramItem, "C:\\other.exe"});
+    EditFn(0, {0, RunProgramItem, "C:\\other.exe"});
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(Hooks().empty());
+    EXPECT_EQ(TableBytes(), before);
+}
+
+// The step text that is not a number, clicked for real: the application's
+// error box reports it, and the dialog closes all the same.
+TEST_F(EditDialogCommit, AStepThatIsNoNumberShowsTheErrorBoxAndTheDialogCloses)
+{
+    const std::vector<uint8_t> before = TableBytes();
+    std::string reported;
+    std::thread user;
+    ShowNormalKind();
+    SelectRow(NormalList(), 0);
+    Player().OnEditDialog([&](TEditHotkeyForm& d) {
+        d.ProgramPathEdit->SetText("ten");
+        const LPARAM apply = MAKELPARAM(d.SureLabel->Left + 30, d.SureLabel->Top + 8);
+        PostMessageA(d.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, apply);
+        PostMessageA(d.Handle(), WM_LBUTTONUP, 0, apply);
+        user = std::thread([&reported] {
+            HWND box = nullptr;
+            WaitUntil([&box] { return (box = FindWindowA("#32770", "Hotkey")) != nullptr; });
+            char text[200] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            reported = text;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+    });
+    Main()->EditHotkeyButtonClick(nullptr);
+    user.join();
+    EXPECT_EQ(reported, "'ten' is not a valid integer value.");
+    EXPECT_EQ(Dialog()->ModalResult, mrOk);
+    EXPECT_FALSE(IsWindowVisible(Dialog()->Handle()));
+    EXPECT_EQ(TableBytes(), before);
+}
+
+// ---------------------------------------------------------------- key conversions
+
+TEST(KeyConversion, ModifierCodesAndTheKeyControlsFlagsMapBothWays)
+{
+    const struct {
+        unsigned code;
+        TShortCut flags;
+    } cases[] = {{ModCtrl, scCtrl},
+                 {ModAlt, scAlt},
+                 {ModShift, scShift},
+                 {ModCtrlAlt, scCtrl | scAlt},
+                 {ModAltShift, scAlt | scShift},
+                 {ModCtrlShift, scCtrl | scShift},
+                 {ModCtrlAltShift, scCtrl | scAlt | scShift}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortCutModifiersOfCode(c.code), c.flags) << c.code;
+        EXPECT_EQ(ModifierCodeOfShortCut(TShortCut(c.flags | 'Z')), c.code) << c.code;
+    }
+    EXPECT_EQ(ModifierCodeOfShortCut('Z'), 0);
+    EXPECT_EQ(ShortCutModifiersOfCode(3), scNone);  // no combination has code 3
+}
+
+TEST(KeyConversion, KeysAndScanCodesMapThroughTheKeyboard)
+{
+    const struct {
+        TShortCut key;
+        uint8_t scanCode;
+    } cases[] = {{'A', 30}, {'3', 4}, {VK_F1, 59}, {VK_OEM_7, 40}, {KeyWithoutScanCode, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScanCodeOfShortCut(TShortCut(scCtrl | c.key)), c.scanCode) << c.key;
+        if (c.scanCode != 0) {
+            EXPECT_EQ(VirtualKeyOfScanCode(c.scanCode), c.key) << c.key;
+        }
+    }
+    EXPECT_EQ(ActionItemOfCode(ActRunProgram), 22);
+    EXPECT_EQ(ActionCodeOfItem(22), ActRunProgram);
+    EXPECT_EQ(ActionCodeOfItem(ActRunBrowser), ActRunBrowser);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The key source's decisions: modifier state, slot lookup, held keys,
+// auto-repeats, the Fn stand-in and the key-ups owed for lost ones.
+#include "tools/HotkeyKeys/KeyMatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned VkApps = 0x5D;
+constexpr unsigned VkLeft = 0x25;
+constexpr unsigned VkNumpad4 = 0x64;
+constexpr unsigned ScanR = 19, ScanD = 32, ScanLeft = 75, ScanUp = 72, ScanA = 30;
+
+KeyStroke Down(unsigned virtualKey, unsigned scanCode, bool extended = false)
+{
+    return KeyStroke{virtualKey, scanCode, extended, false};
+}
+
+KeyStroke Up(unsigned virtualKey, unsigned scanCode, bool extended = false)
+{
+    return KeyStroke{virtualKey, scanCode, extended, true};
+}
+
+const KeyStroke LeftCtrl = Down(vk::LeftControl, 0x1D);
+const KeyStroke RightCtrl = Down(vk::RightControl, 0x1D, true);
+const KeyStroke LeftAlt = Down(vk::LeftMenu, 0x38);
+const KeyStroke RightAlt = Down(vk::RightMenu, 0x38, true);
+const KeyStroke LeftShift = Down(vk::LeftShift, 0x2A);
+const KeyStroke RightShift = Down(vk::RightShift, RightShiftScanCode);
+const KeyStroke PlainCtrlRight = Down(vk::Control, 0x1D, true);
+const KeyStroke PlainShiftRight = Down(vk::Shift, RightShiftScanCode);
+const KeyStroke KeyR = Down('R', ScanR);
+const KeyStroke KeyD = Down('D', ScanD);
+const KeyStroke KeyLeft = Down(VkLeft, ScanLeft, true);
+const KeyStroke KeyUp = Down(0x26, ScanUp, true);
+
+KeyStroke Released(KeyStroke key)
+{
+    key.Up = true;
+    return key;
+}
+
+// Slot 0 Ctrl+Alt+Left, 1 Ctrl+Alt+R, 2 Shift+R, 3 Ctrl+Alt+Shift+R,
+// 4 Ctrl+R, 95 Fn+Up, 96 Fn+A.
+std::vector<ArmedSlot> SampleSlots()
+{
+    return {{0, ModCtrlAlt, ScanLeft}, {1, ModCtrlAlt, ScanR}, {2, ModShift, ScanR},
+            {3, ModCtrlAltShift, ScanR}, {4, ModCtrl, ScanR}, {95, FnModifier, ScanUp},
+            {96, FnModifier, ScanA}};
+}
+
+class KeyMatcherTest : public ::testing::Test {
+protected:
+    explicit KeyMatcherTest(unsigned fnStandIn = 0) : matcher_(fnStandIn) { matcher_.Arm(SampleSlots()); }
+
+    // Feeds the keys; every verdict but the last must let the key through.
+    KeyVerdict Press(std::initializer_list<KeyStroke> keys)
+    {
+        KeyVerdict last;
+        for (const KeyStroke& key : keys)
+            last = matcher_.OnKey(key);
+        return last;
+    }
+
+    static bool Passes(const KeyVerdict& v) { return !v.Swallow && !v.Post; }
+    static bool Posts(const KeyVerdict& v, int slot, int released)
+    {
+        return v.Swallow && v.Post && v.Event == SlotEvent{slot, released};
+    }
+
+    KeyMatcher matcher_;
+};
+
+TEST(ModifierCodeTest, EachCombinationHasItsOwnCode)
+{
+    struct Case {
+        bool ctrl, alt, shift;
+        uint8_t code;
+    };
+    const Case cases[] = {
+        {false, false, false, 0},   {true, false, false, ModCtrl},     {false, true, false, ModAlt},
+        {false, false, true, ModShift}, {true, true, false, ModCtrlAlt}, {false, true, true, ModAltShift},
+        {true, false, true, ModCtrlShift}, {true, true, true, ModCtrlAltShift},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModifierCodeOf(c.ctrl, c.alt, c.shift), c.code) << c.ctrl << c.alt << c.shift;
+}
+
+TEST_F(KeyMatcherTest, LeftAndRightModifierKeysCountAlike)
+{
+    struct Case {
+        const char* name;
+        std::vector<KeyStroke> keys;
+        uint8_t code;
+    };
+    const std::vector<Case> cases = {
+        {"left ctrl", {LeftCtrl}, ModCtrl},
+        {"right ctrl", {RightCtrl}, ModCtrl},
+        {"plain ctrl, extended", {PlainCtrlRight}, ModCtrl},
+        {"right alt + left ctrl", {RightAlt, LeftCtrl}, ModCtrlAlt},
+        {"both shifts", {LeftShift, RightShift}, ModShift},
+        {"plain right shift", {PlainShiftRight}, ModShift},
+        {"left ctrl, left alt, right shift", {LeftCtrl, LeftAlt, RightShift}, ModCtrlAltShift},
+        {"right alt, left shift", {RightAlt, LeftShift}, ModAltShift},
+        {"both ctrls, left one up", {LeftCtrl, RightCtrl, Released(LeftCtrl)}, ModCtrl},
+        {"ctrl up by its plain code", {RightCtrl, Released(PlainCtrlRight)}, 0},
+        {"alt and shift, alt up", {LeftAlt, LeftShift, Released(LeftAlt)}, ModShift},
+    };
+    for (const Case& c : cases) {
+        KeyMatcher matcher;
+        for (const KeyStroke& key : c.keys)
+            EXPECT_TRUE(Passes(matcher.OnKey(key))) << c.name << ": modifiers always reach the windows";
+        EXPECT_EQ(matcher.ModifierCode(), c.code) << c.name;
+    }
+}
+
+TEST_F(KeyMatcherTest, AKeyDownNamesTheSlotOfItsModifierCombination)
+{
+    struct Case {
+        const char* name;
+        std::vector<KeyStroke> modifiers;
+        KeyStroke key;
+        int slot;  // -1: the key goes through
+    };
+    const std::vector<Case> cases = {
+        {"ctrl+alt+left", {LeftCtrl, LeftAlt}, KeyLeft, 0},
+        {"right ctrl + right alt + left", {RightCtrl, RightAlt}, KeyLeft, 0},
+        {"keypad 4 shares the scan code of left", {LeftCtrl, LeftAlt}, Down(VkNumpad4, ScanLeft), 0},
+        {"ctrl+alt+r", {LeftCtrl, LeftAlt}, KeyR, 1},
+        {"shift+r", {RightShift}, KeyR, 2},
+        {"ctrl+alt+shift+r", {LeftShift, RightAlt, LeftCtrl}, KeyR, 3},
+        {"ctrl+r", {RightCtrl}, KeyR, 4},
+        {"alt+r is not armed", {LeftAlt}, KeyR, -1},
+        {"ctrl+shift+r is not armed", {LeftCtrl, LeftShift}, KeyR, -1},
+        {"r alone", {}, KeyR, -1},
+        {"ctrl+alt+d is not armed", {LeftCtrl, LeftAlt}, KeyD, -1},
+        {"an Fn slot's modifier 1 is not ctrl", {LeftCtrl}, KeyUp, -1},
+    };
+    for (const Case& c : cases) {
+        KeyMatcher matcher;
+        matcher.Arm(SampleSlots());
+        for (const KeyStroke& modifier : c.modifiers)
+            matcher.OnKey(modifier);
+        const KeyVerdict verdict = matcher.OnKey(c.key);
+        if (c.slot < 0)
+            EXPECT_TRUE(Passes(verdict)) << c.name;
+        else
+            EXPECT_TRUE(Posts(verdict, c.slot, 0)) << c.name << " -> slot " << verdict.Event.SlotIndex;
+    }
+}
+
+TEST_F(KeyMatcherTest, APressPostsOneKeyDownAndOneKeyUpWhateverTheModifiersDoMeanwhile)
+{
+    Press({LeftCtrl, LeftAlt});
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyLeft), 0, 0));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const KeyVerdict verdict = matcher_.OnKey(KeyLeft);
+        EXPECT_TRUE(verdict.Swallow && !verdict.Post) << "an auto-repeat is kept back and posts nothing";
+    }
+    // The modifiers come up first: the key still belongs to its slot.
+    EXPECT_TRUE(Passes(Press({Released(LeftAlt), Released(LeftCtrl)})));
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyLeft)), 0, 1));
+    EXPECT_FALSE(matcher_.IsHolding());
+    EXPECT_TRUE(Passes(matcher_.OnKey(Released(KeyLeft)))) << "a second key-up is not the slot's";
+}
+
+TEST_F(KeyMatcherTest, AnotherKeyOrAnotherPressIsMatchedAfresh)
+{
+    Press({RightCtrl, RightAlt});
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyLeft), 0, 0));
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyR), 1, 0)) << "two slots' keys held at once";
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyR)), 1, 1));
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyR), 1, 0)) << "the next press of the same key";
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyR)), 1, 1));
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyLeft)), 0, 1));
+}
+
+TEST_F(KeyMatcherTest, TheRepeatsOfAKeyThatWentDownUnmatchedStayUnmatched)
+{
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyR)));
+    Press({LeftCtrl, LeftAlt});
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyR))) << "an auto-repeat is no new press";
+    EXPECT_TRUE(Passes(matcher_.OnKey(Released(KeyR))));
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyR), 1, 0)) << "a real press after it";
+}
+
+TEST_F(KeyMatcherTest, LostKeyUpsAreOwedForEveryHeldKeyAndTheModifiersAreForgotten)
+{
+    Press({LeftCtrl, LeftAlt, KeyLeft, KeyR});
+    ASSERT_TRUE(matcher_.IsHolding());
+    EXPECT_EQ(matcher_.ReleaseAll(), (std::vector<SlotEvent>{{0, 1}, {1, 1}}));
+    EXPECT_FALSE(matcher_.IsHolding());
+    EXPECT_TRUE(matcher_.ReleaseAll().empty()) << "owed once only";
+    EXPECT_EQ(matcher_.ModifierCode(), 0) << "their key-ups were lost as well";
+    EXPECT_TRUE(Passes(matcher_.OnKey(Released(KeyLeft)))) << "the late key-up is no longer the slot's";
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyR))) << "no stuck Ctrl+Alt turns a plain R into a hotkey";
+}
+
+TEST_F(KeyMatcherTest, AKeyHeldWhileItsSlotIsDisarmedStillGetsItsKeyUp)
+{
+    Press({LeftCtrl, LeftAlt});
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyLeft), 0, 0));
+    matcher_.Arm({});
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyLeft)), 0, 1));
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyLeft))) << "disarmed: the key reaches the windows";
+}
+
+TEST(KeyMatcherArmingTest, OnlyWellFormedSlotsAreArmedAndTheLowerOfTwoWins)
+{
+    KeyMatcher matcher;
+    matcher.Arm({{7, ModCtrl, ScanD}, {5, ModCtrl, ScanD},  // the same key twice
+                 {9, 3, ScanR},                              // 3 is no ModifierCode
+                 {97, ModCtrlAlt, ScanA},                    // an Fn slot names the Fn key only
+                 {-1, ModCtrl, ScanA}, {100, FnModifier, ScanR}});
+    matcher.OnKey(LeftCtrl);
+    EXPECT_EQ(matcher.OnKey(KeyD).Event, (SlotEvent{5, 0}));
+    matcher.OnKey(LeftAlt);
+    EXPECT_FALSE(matcher.OnKey(KeyR).Post);
+    EXPECT_FALSE(matcher.OnKey(Down('A', ScanA)).Post);
+}
+
+class FnStandInTest : public KeyMatcherTest {
+protected:
+    FnStandInTest() : KeyMatcherTest(VkApps) {}
+    const KeyStroke Apps = Down(VkApps, 0x5D, true);
+};
+
+TEST_F(FnStandInTest, TheStandInIsTheFnKeyAndNeverReachesAWindow)
+{
+    const KeyVerdict standInDown = matcher_.OnKey(Apps);
+    EXPECT_TRUE(standInDown.Swallow && !standInDown.Post);
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyUp), 95, 0));
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyUp)), 95, 1));
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyR))) << "Fn + an unarmed key goes through";
+    matcher_.OnKey(Released(KeyR));
+    const KeyVerdict standInUp = matcher_.OnKey(Released(Apps));
+    EXPECT_TRUE(standInUp.Swallow && !standInUp.Post);
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyUp))) << "without Fn the key is a plain arrow";
+}
+
+TEST_F(FnStandInTest, FnMatchesFnSlotsOnlyAndTheKeyUpFollowsTheKey)
+{
+    Press({LeftCtrl, LeftAlt, Apps});
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyR))) << "with Fn held, Ctrl+Alt+R is not the normal slot";
+    EXPECT_TRUE(Posts(matcher_.OnKey(Down('A', ScanA)), 96, 0)) << "other modifiers do not matter with Fn";
+    matcher_.OnKey(Released(Apps));
+    EXPECT_TRUE(Posts(matcher_.OnKey(Up('A', ScanA)), 96, 1)) << "Fn came up first";
+}
+
+TEST(KeyMatcherWithoutStandInTest, FnSlotsAreLeftToAVendorDriver)
+{
+    KeyMatcher matcher;
+    matcher.Arm(SampleSlots());
+    EXPECT_TRUE(!matcher.OnKey(Down(VkApps, 0x5D, true)).Swallow) << "the applications key is a key like others";
+    EXPECT_FALSE(matcher.OnKey(KeyUp).Post);
+}
+
+}  // namespace

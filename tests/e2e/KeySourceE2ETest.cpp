@@ -1,0 +1,478 @@
+// Hotkey.exe and the key source HotkeyKeys.exe as their own processes, fed
+// real key input with SendInput: armed keys become slot events and are kept
+// from the windows, everything else reaches the foreground window unchanged.
+#include "tests/e2e/ProgramRun.h"
+#include "tests/support/MainFormHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Step = 4;
+constexpr UINT WtsSessionLock = 7;  // WTS_SESSION_LOCK
+const char* const KeySourceWindowClass = "THotkeyKeysWindow";
+
+std::string ThisFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.rfind('\\') + 1);
+}
+
+RECT Bounds(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool IsExtendedKey(WORD virtualKey)
+{
+    return virtualKey == VK_LEFT || virtualKey == VK_RIGHT || virtualKey == VK_UP || virtualKey == VK_DOWN ||
+           virtualKey == VK_APPS || virtualKey == VK_RCONTROL || virtualKey == VK_RMENU;
+}
+
+void SendKey(WORD virtualKey, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = WORD(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (IsExtendedKey(virtualKey) ? KEYEVENTF_EXTENDEDKEY : 0);
+    SendInput(1, &input, sizeof input);
+}
+
+void HoldKeys(std::initializer_list<WORD> keys)
+{
+    for (WORD key : keys)
+        SendKey(key, false);
+}
+
+void ReleaseKeys(std::initializer_list<WORD> keys)
+{
+    std::vector<WORD> reversed(keys);
+    std::reverse(reversed.begin(), reversed.end());
+    for (WORD key : reversed)
+        SendKey(key, true);
+}
+
+void PressKeys(std::initializer_list<WORD> keys)
+{
+    HoldKeys(keys);
+    ReleaseKeys(keys);
+}
+
+bool BringToFront(HWND window)
+{
+    SetForegroundWindow(window);
+    return PumpUntil([&] { return GetForegroundWindow() == window; }, 5000);
+}
+
+// Waits (for at most a few seconds) until a moving window has stood still
+// for a while; its left edge.
+LONG SettledLeft(HWND window)
+{
+    LONG left = Bounds(window).left;
+    int calm = 0;
+    WaitUntil(
+        [&] {
+            Sleep(150);
+            const LONG now = Bounds(window).left;
+            calm = now == left ? calm + 1 : 0;
+            left = now;
+            return calm >= 3;
+        },
+        5000);
+    return left;
+}
+
+// A window of the test's own in front: records the keys that reach it.
+class KeyRecorder {
+public:
+    struct Key {
+        UINT Message;
+        WPARAM VirtualKey;
+        unsigned ScanCode;
+    };
+
+    KeyRecorder()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "KeyRecorderWindow";
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(0, "KeyRecorderWindow", "key recorder", WS_POPUP | WS_VISIBLE, 600, 400, 200, 150,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(window_, GWLP_USERDATA, LONG_PTR(this));
+        BringToFront(window_);
+        SetFocus(window_);
+    }
+    ~KeyRecorder() { DestroyWindow(window_); }
+    KeyRecorder(const KeyRecorder&) = delete;
+    KeyRecorder& operator=(const KeyRecorder&) = delete;
+
+    HWND Window() const { return window_; }
+    bool Saw(UINT virtualKey) const
+    {
+        return std::any_of(keys_.begin(), keys_.end(), [&](const Key& k) { return k.VirtualKey == virtualKey; });
+    }
+    const Key* FirstDown(UINT virtualKey) const
+    {
+        for (const Key& k : keys_)
+            if (k.VirtualKey == virtualKey && (k.Message == WM_KEYDOWN || k.Message == WM_SYSKEYDOWN))
+                return &k;
+        return nullptr;
+    }
+    // Handles what reached the window until the last key of a press is in.
+    void Collect(UINT lastVirtualKey)
+    {
+        PumpUntil([&] { return Saw(lastVirtualKey) && HasKeyUp(lastVirtualKey); }, 3000);
+        PumpUntil([] { return false; }, 200);
+    }
+
+private:
+    bool HasKeyUp(UINT virtualKey) const
+    {
+        return std::any_of(keys_.begin(), keys_.end(), [&](const Key& k) {
+            return k.VirtualKey == virtualKey && (k.Message == WM_KEYUP || k.Message == WM_SYSKEYUP);
+        });
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<KeyRecorder*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        switch (message) {
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+            if (self)
+                self->keys_.push_back(Key{message, wParam, unsigned((lParam >> 16) & 0xFF)});
+            return 0;  // no menu mode on a lone Alt
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+    }
+
+    HWND window_ = nullptr;
+    std::vector<Key> keys_;
+};
+
+// HotkeyKeys.exe started from the release folder with its arguments.
+class KeySourceProcess {
+public:
+    explicit KeySourceProcess(const std::string& arguments)
+    {
+        const std::string exe = ReleaseFolder() + "HotkeyKeys.exe";
+        std::string commandLine = "\"" + exe + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info_))
+            info_ = PROCESS_INFORMATION{};
+    }
+    ~KeySourceProcess()
+    {
+        if (!info_.hProcess)
+            return;
+        if (Running()) {
+            PostMessageA(Window(), WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(info_.hProcess, 5000) != WAIT_OBJECT_0)
+                TerminateProcess(info_.hProcess, 1);
+        }
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    KeySourceProcess(const KeySourceProcess&) = delete;
+    KeySourceProcess& operator=(const KeySourceProcess&) = delete;
+
+    bool Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    HWND Window() const { return FindProcessWindow(info_.dwProcessId, KeySourceWindowClass); }
+    // True with the exit code when it ended in time.
+    bool Ended(DWORD timeoutMs, DWORD& exitCode) const
+    {
+        if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+            return false;
+        GetExitCodeProcess(info_.hProcess, &exitCode);
+        return true;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+bool MutexExists(const char* name)
+{
+    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);
+    if (!existing)
+        return false;
+    CloseHandle(existing);
+    return true;
+}
+
+// The test, the program and the key source on a desktop of their own: its
+// foreground window, its keyboard input and its low-level hooks are theirs
+// alone, whatever else runs in the session. Children inherit it.
+void EnterPrivateDesktop()
+{
+    static HDESK desktop = [] {
+        HDESK created = CreateDesktopA("HotkeyKeysE2E", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        SetThreadDesktop(created);
+        return created;
+    }();
+    (void)desktop;
+}
+
+// Other runs in the same session may hold the program's single instance for
+// a while; a start that loses the race ends at once and is tried again.
+std::unique_ptr<ProgramRun> StartProgram(const std::vector<uint8_t>& table)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        WaitUntil([] { return !MutexExists("VexaHotkeyMutex"); }, 300000);
+        auto run = std::make_unique<ProgramRun>(table);
+        if (run->Start())
+            return run;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<KeySourceProcess> StartKeySource(const std::string& arguments)
+{
+    WaitUntil([] { return !MutexExists("Local\\HotkeyKeysInstance"); }, 60000);
+    auto source = std::make_unique<KeySourceProcess>(arguments);
+    WaitUntil([&] { return source->Window() != nullptr || !source->Running(); });
+    return source;
+}
+
+// Slot 0 Ctrl+Alt+Left moves left, 1 Ctrl+Alt+R runs the recorder, 2
+// Ctrl+Alt+D is a disabled move; Fn slot 95 Fn+Up moves up.
+std::vector<uint8_t> KeyTable(const std::string& recorder)
+{
+    return TableFileBytes([&](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 75, ActMoveLeft, Step, 1);
+        PutSlot(t, 1, ModCtrlAlt, 19, ActRunProgram, 0, 1);
+        PutPath(t, 0, recorder.c_str());
+        PutSlot(t, 2, ModCtrlAlt, 32, ActMoveLeft, Step, 0);
+        t.Header.NormalCount = 3;
+        PutSlot(t, 95, FnModifier, 72, ActMoveUp, Step, 1);
+    });
+}
+
+// The recorder program copied into a scratch folder; started.txt appears beside it.
+std::string CopyRecorder()
+{
+    const std::string recorder = MakeScratchFolder("keys-recorder") + "record_args.exe";
+    CopyFileA((ThisFolder() + "record_args.exe").c_str(), recorder.c_str(), FALSE);
+    return recorder;
+}
+
+std::string StartedFile(const std::string& recorder)
+{
+    return recorder.substr(0, recorder.rfind('\\') + 1) + "started.txt";
+}
+
+long StartCount(const std::string& recorder)
+{
+    const auto started = ReadWholeFile(StartedFile(recorder));
+    return long(std::count(started.begin(), started.end(), '\n'));
+}
+
+// The key source polls for the program's block: wait until a held move key
+// moves the main window.
+bool KeysReachTheProgram(HWND main)
+{
+    return WaitUntil(
+        [&] {
+            BringToFront(main);
+            const LONG before = SettledLeft(main);
+            HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+            const bool moved = WaitUntil([&] { return Bounds(main).left != before; }, 500);
+            ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+            return moved;
+        },
+        20000);
+}
+
+class KeySourceE2ETest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        EnterPrivateDesktop();
+        recorder_ = new std::string(CopyRecorder());
+        run_ = StartProgram(KeyTable(*recorder_)).release();
+        if (run_)
+            source_ = StartKeySource("--fn-key apps").release();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete source_;
+        delete run_;
+        delete recorder_;
+        source_ = nullptr;
+        run_ = nullptr;
+        recorder_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(run_, nullptr) << "Hotkey.exe did not start";
+        ASSERT_NE(source_, nullptr);
+        ASSERT_TRUE(source_->Running()) << "HotkeyKeys.exe did not start";
+        main_ = run_->MainWindow();
+        ASSERT_TRUE(KeysReachTheProgram(main_));
+    }
+
+    static std::string* recorder_;
+    static ProgramRun* run_;
+    static KeySourceProcess* source_;
+    HWND main_ = nullptr;
+};
+
+std::string* KeySourceE2ETest::recorder_ = nullptr;
+ProgramRun* KeySourceE2ETest::run_ = nullptr;
+KeySourceProcess* KeySourceE2ETest::source_ = nullptr;
+
+TEST_F(KeySourceE2ETest, RunProgramStartsOncePerPressAndTheKeyNeverReachesAWindow)
+{
+    const long before = StartCount(*recorder_);
+    KeyRecorder front;
+    ASSERT_TRUE(BringToFront(front.Window()));
+    PressKeys({VK_LCONTROL, VK_LMENU, 'R'});
+    PressKeys({VK_RCONTROL, VK_LMENU, 'R'});  // the right Ctrl counts alike
+    ASSERT_TRUE(WaitUntil([&] { return StartCount(*recorder_) >= before + 2; }));
+    front.Collect(VK_CONTROL);
+    Sleep(500);
+    EXPECT_EQ(StartCount(*recorder_), before + 2) << "once per press, not on the key-up as well";
+    EXPECT_FALSE(front.Saw('R')) << "the armed key was kept from the window in front";
+    EXPECT_TRUE(front.Saw(VK_MENU)) << "the modifiers themselves go through";
+}
+
+TEST_F(KeySourceE2ETest, AHeldMoveKeyMovesTheMainWindowStepByStepUntilItComesUp)
+{
+    ASSERT_TRUE(BringToFront(main_));
+    const LONG start = SettledLeft(main_);
+    HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    const bool moving = WaitUntil([&] { return (start - Bounds(main_).left) / Step >= 10; });
+    SendKey(VK_LEFT, true);
+    const LONG stopped = SettledLeft(main_);
+    ReleaseKeys({VK_LCONTROL, VK_LMENU});
+    ASSERT_TRUE(moving) << "held for long enough, it moves on every tick";
+    Sleep(300);
+    EXPECT_EQ(Bounds(main_).left, stopped) << "the key-up stopped it";
+    EXPECT_EQ((start - stopped) % Step, 0) << "whole steps only";
+}
+
+TEST_F(KeySourceE2ETest, TheFnStandInWithAKeyIsTheFnSlot)
+{
+    ASSERT_TRUE(BringToFront(main_));
+    const LONG startTop = Bounds(main_).top;
+    HoldKeys({VK_APPS, VK_UP});
+    const bool moving = WaitUntil([&] { return (startTop - Bounds(main_).top) / Step >= 5; });
+    SendKey(VK_UP, true);
+    Sleep(300);
+    const LONG stoppedTop = Bounds(main_).top;
+    SendKey(VK_APPS, true);
+    ASSERT_TRUE(moving);
+    Sleep(300);
+    EXPECT_EQ(Bounds(main_).top, stoppedTop);
+    EXPECT_EQ((startTop - stoppedTop) % Step, 0);
+}
+
+TEST_F(KeySourceE2ETest, ADisarmedSlotDoesNothingAndEveryOtherKeyReachesTheWindowUnchanged)
+{
+    const RECT mainBefore = Bounds(main_);
+    KeyRecorder front;
+    ASSERT_TRUE(BringToFront(front.Window()));
+    const RECT frontBefore = Bounds(front.Window());
+    PressKeys({VK_LCONTROL, VK_LMENU, 'D'});  // slot 2, Enabled 0
+    PressKeys({VK_UP});                       // an Fn slot's key without the stand-in
+    PressKeys({VK_APPS});                     // the stand-in alone
+    PressKeys({'X'});
+    front.Collect('X');
+    const KeyRecorder::Key* d = front.FirstDown('D');
+    ASSERT_NE(d, nullptr) << "the disarmed key reached the window in front";
+    EXPECT_EQ(d->ScanCode, 32u);
+    const KeyRecorder::Key* up = front.FirstDown(VK_UP);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->ScanCode, 72u);
+    EXPECT_FALSE(front.Saw(VK_APPS)) << "the stand-in is the Fn key: no window sees it";
+    const RECT frontAfter = Bounds(front.Window());
+    const RECT mainAfter = Bounds(main_);
+    EXPECT_TRUE(EqualRect(&frontBefore, &frontAfter)) << "no move of the window in front";
+    EXPECT_TRUE(EqualRect(&mainBefore, &mainAfter));
+}
+
+TEST_F(KeySourceE2ETest, ALockedSessionEndsAHeldMoveAlthoughTheKeyNeverCameUp)
+{
+    ASSERT_TRUE(BringToFront(main_));
+    const LONG start = SettledLeft(main_);
+    HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    const bool moving = WaitUntil([&] { return (start - Bounds(main_).left) / Step >= 3; });
+    PostMessageA(source_->Window(), WM_WTSSESSION_CHANGE, WtsSessionLock, 0);
+    const LONG stopped = SettledLeft(main_);
+    Sleep(300);
+    const LONG later = Bounds(main_).left;
+    ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(later, stopped) << "the owed key-up stopped the move while the key was still down";
+}
+
+// The key source on its own: before the program, after it, once per session.
+// Its own hotkey, Ctrl+Alt+Shift+K, so that no other program's table in the
+// session names the same key.
+std::vector<uint8_t> LifetimeTable(const std::string& recorder)
+{
+    return TableFileBytes([&](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 75, ActMoveLeft, Step, 1);
+        PutSlot(t, 1, ModCtrlAltShift, 37, ActRunProgram, 0, 1);
+        PutPath(t, 0, recorder.c_str());
+        t.Header.NormalCount = 2;
+    });
+}
+
+TEST(KeySourceLifetimeE2ETest, RunsBeforeAndAfterTheProgramAsTheOneKeySourceOfTheSession)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    auto source = StartKeySource("");
+    ASSERT_TRUE(source->Running());
+    Sleep(1500);
+    EXPECT_TRUE(source->Running()) << "it waits for a program";
+
+    auto run = StartProgram(LifetimeTable(recorder));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(KeysReachTheProgram(run->MainWindow())) << "it found the program that started after it";
+    PressKeys({VK_LCONTROL, VK_LMENU, VK_LSHIFT, 'K'});
+    EXPECT_TRUE(WaitUntil([&] { return StartCount(recorder) == 1; }));
+
+    KeySourceProcess second("");
+    DWORD exitCode = 99;
+    ASSERT_TRUE(second.Ended(20000, exitCode)) << "a second key source ends at once";
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(source->Running());
+
+    ASSERT_TRUE(run->Close());
+    Sleep(1500);
+    ASSERT_TRUE(source->Running()) << "it outlives the program";
+    KeyRecorder front;
+    ASSERT_TRUE(BringToFront(front.Window()));
+    PressKeys({VK_LCONTROL, VK_LMENU, VK_LSHIFT, 'K'});
+    front.Collect('K');
+    EXPECT_TRUE(front.Saw('K')) << "no program: nothing is armed, the key goes through";
+    EXPECT_EQ(StartCount(recorder), 1);
+
+    KeySourceProcess stop("--stop");
+    ASSERT_TRUE(stop.Ended(20000, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(source->Ended(20000, exitCode)) << "--stop ends the running key source";
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The release program as its own process, driven only from outside as a key
+// source and a user would.
+#include "tests/e2e/ProgramRun.h"
+#include "tests/support/MainFormHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Step = 4;
+
+std::string ThisFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.rfind('\\') + 1);
+}
+
+LONG Left(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect.left;
+}
+
+// The question dialog of the program once it is up and done with its own
+// self-click (a drag of its band that would take keys posted meanwhile).
+HWND WaitForQuestion(const ProgramRun& run)
+{
+    HWND dialog = nullptr;
+    WaitUntil([&] {
+        dialog = FindProcessWindow(run.Process()->Id(), "TMessageForm");
+        return dialog && IsWindowVisible(dialog);
+    });
+    if (!dialog || !IsWindowVisible(dialog))
+        return nullptr;
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    WaitUntil([&] {
+        GetGUIThreadInfo(thread, &gui);
+        return (gui.flags & GUI_INMOVESIZE) == 0;
+    });
+    Sleep(500);
+    return dialog;
+}
+
+std::vector<uint8_t> Table(const std::string& recorder)
+{
+    return TableFileBytes([&](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 75, ActMoveLeft, Step, 1);   // Ctrl+Alt+Left
+        PutSlot(t, 1, ModCtrlAlt, 19, ActRunProgram, 0, 1);    // Ctrl+Alt+R
+        PutPath(t, 0, recorder.c_str());
+        PutSlot(t, 2, ModCtrlAlt, 38, ActLogOff, 0, 1);        // Ctrl+Alt+L
+        t.Header.NormalCount = 3;
+    });
+}
+
+TEST(ProgramE2ETest, KeySourceEventsMoveStartAndAskAsTheTableSays)
+{
+    ProgramRun probe;  // only for its folder
+    const std::string recorder = probe.Folder() + "record_args.exe";
+    ASSERT_TRUE(CopyFileA((ThisFolder() + "record_args.exe").c_str(), recorder.c_str(), FALSE));
+    ProgramRun run(Table(recorder));
+    ASSERT_TRUE(run.Start());
+    HWND main = run.MainWindow();
+    SetForegroundWindow(main);
+    WaitUntil([&] { return GetForegroundWindow() == main; });
+
+    // A held move key: one step at once, one per tick, none after the key-up.
+    const LONG start = Left(main);
+    PostMessageA(main, WM_USER, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return (start - Left(main)) / Step >= 10; }));
+    PostMessageA(main, WM_USER, 1, 0);
+    Sleep(200);
+    const LONG stopped = Left(main);
+    Sleep(300);
+    EXPECT_EQ(Left(main), stopped);
+    EXPECT_EQ((start - stopped) % Step, 0);
+
+    // One press of "Run Program" starts it once.
+    PostMessageA(main, WM_USER, 0, 1);
+    PostMessageA(main, WM_USER, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return !ReadWholeFile(probe.Folder() + "started.txt").empty(); }));
+    Sleep(500);
+    const auto started = ReadWholeFile(probe.Folder() + "started.txt");
+    EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), 1);
+
+    // "Log Off" asks; Cancel leaves the session and the program running.
+    PostMessageA(main, WM_USER, 0, 2);
+    PostMessageA(main, WM_USER, 1, 2);
+    HWND question = WaitForQuestion(run);
+    ASSERT_NE(question, nullptr);
+    PostMessageA(question, WM_KEYDOWN, VK_RIGHT, 0);
+    PostMessageA(question, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(question); }));
+    EXPECT_TRUE(run.Running());
+
+    // A second start ends at once; the first goes on.
+    ChildProcess second(run.Folder() + "Hotkey.exe", run.Folder());
+    DWORD exitCode = 99;
+    ASSERT_TRUE(second.WaitForExit(20000, exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_TRUE(run.Running());
+
+    ASSERT_TRUE(run.Close());
+    const std::vector<uint8_t> saved = ReadWholeFile(run.Folder() + "Hotkey.tbl");
+    const std::vector<uint8_t> expected = Table(recorder);
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(std::equal(saved.begin() + 16, saved.end(), expected.begin() + 16)) << "the table comes back as it was";
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "tools/HotkeyKeys/KeyMatcher.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum ModifierKeyBit : unsigned {
+    LeftCtrlBit = 1,
+    RightCtrlBit = 2,
+    LeftAltBit = 4,
+    RightAltBit = 8,
+    LeftShiftBit = 16,
+    RightShiftBit = 32,
+};
+
+constexpr unsigned CtrlBits = LeftCtrlBit | RightCtrlBit;
+constexpr unsigned AltBits = LeftAltBit | RightAltBit;
+constexpr unsigned ShiftBits = LeftShiftBit | RightShiftBit;
+
+// The left/right key a modifier transition belongs to; 0 for other keys.
+unsigned ModifierKeyBitOf(const KeyStroke& key)
+{
+    switch (key.VirtualKey) {
+    case vk::LeftControl: return LeftCtrlBit;
+    case vk::RightControl: return RightCtrlBit;
+    case vk::LeftMenu: return LeftAltBit;
+    case vk::RightMenu: return RightAltBit;
+    case vk::LeftShift: return LeftShiftBit;
+    case vk::RightShift: return RightShiftBit;
+    case vk::Control: return key.Extended ? RightCtrlBit : LeftCtrlBit;
+    case vk::Menu: return key.Extended ? RightAltBit : LeftAltBit;
+    case vk::Shift: return (key.ScanCode & 0xFF) == RightShiftScanCode ? RightShiftBit : LeftShiftBit;
+    default: return 0;
+    }
+}
+
+// The codes are single bits, so the bit's position indexes the lookup.
+int ModifierColumn(uint8_t code)
+{
+    for (int column = 0; column < 7; ++column)
+        if (code == (1u << column))
+            return column;
+    return -1;
+}
+
+// Of two armed slots with the same key, the lower one is the key's slot.
+void Claim(int8_t& cell, int slotIndex)
+{
+    if (cell < 0 || slotIndex < cell)
+        cell = int8_t(slotIndex);
+}
+
+}  // namespace
+
+KeyMatcher::KeyMatcher(unsigned fnStandIn) : fnStandIn_(fnStandIn)
+{
+    Arm({});
+}
+
+void KeyMatcher::Arm(const std::vector<ArmedSlot>& slots)
+{
+    std::memset(normalSlots_, NoSlot, sizeof normalSlots_);
+    std::memset(fnSlots_, NoSlot, sizeof fnSlots_);
+    for (const ArmedSlot& slot : slots) {
+        if (slot.SlotIndex >= FirstFnSlot && slot.SlotIndex < SlotCount && slot.Modifier == FnModifier) {
+            Claim(fnSlots_[slot.ScanCode], slot.SlotIndex);
+        } else if (slot.SlotIndex >= 0 && slot.SlotIndex < NormalSlotCount) {
+            const int column = ModifierColumn(slot.Modifier);
+            if (column >= 0)
+                Claim(normalSlots_[slot.ScanCode][column], slot.SlotIndex);
+        }
+    }
+}
+
+uint8_t KeyMatcher::ModifierCode() const
+{
+    return ModifierCodeOf((modifiersDown_ & CtrlBits) != 0, (modifiersDown_ & AltBits) != 0,
+                          (modifiersDown_ & ShiftBits) != 0);
+}
+
+unsigned KeyMatcher::KeyId(const KeyStroke& key)
+{
+    return (key.ScanCode & 0xFF) | (key.Extended ? 0x100 : 0);
+}
+
+bool KeyMatcher::TrackModifier(const KeyStroke& key)
+{
+    const unsigned bit = ModifierKeyBitOf(key);
+    if (bit == 0)
+        return false;
+    if (key.Up)
+        modifiersDown_ &= ~bit;
+    else
+        modifiersDown_ |= bit;
+    return true;
+}
+
+int KeyMatcher::FindSlot(unsigned scanCode) const
+{
+    if (fnHeld_)
+        return fnSlots_[scanCode];
+    const int column = ModifierColumn(ModifierCode());
+    return column < 0 ? NoSlot : normalSlots_[scanCode][column];
+}
+
+KeyVerdict KeyMatcher::OnKey(const KeyStroke& key)
+{
+    if (fnStandIn_ != 0 && key.VirtualKey == fnStandIn_) {
+        // Like the real Fn key, the stand-in never reaches a window.
+        fnHeld_ = !key.Up;
+        return KeyVerdict{true, false, {}};
+    }
+    if (TrackModifier(key))
+        return KeyVerdict{};
+    const unsigned keyId = KeyId(key);
+    return key.Up ? OnKeyUp(keyId) : OnKeyDown(keyId, key.ScanCode & 0xFF);
+}
+
+KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode)
+{
+    const bool repeat = keysDown_.test(keyId);
+    keysDown_.set(keyId);
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.KeyId == keyId; });
+    if (held != held_.end())
+        return KeyVerdict{true, false, {}};  // the slot's key repeats: the program repeats moves itself
+    if (repeat)
+        return KeyVerdict{};
+    const int slot = FindSlot(scanCode);
+    if (slot == NoSlot)
+        return KeyVerdict{};
+    held_.push_back(HeldKey{keyId, slot});
+    return KeyVerdict{true, true, SlotEvent{slot, 0}};
+}
+
+KeyVerdict KeyMatcher::OnKeyUp(unsigned keyId)
+{
+    keysDown_.reset(keyId);
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.KeyId == keyId; });
+    if (held == held_.end())
+        return KeyVerdict{};
+    const int slot = held->SlotIndex;
+    held_.erase(held);
+    // Its key-down was kept from the windows, so its key-up is too.
+    return KeyVerdict{true, true, SlotEvent{slot, 1}};
+}
+
+std::vector<SlotEvent> KeyMatcher::ReleaseAll()
+{
+    std::vector<SlotEvent> keyUps;
+    for (const HeldKey& held : held_)
+        keyUps.push_back(SlotEvent{held.SlotIndex, 1});
+    held_.clear();
+    keysDown_.reset();
+    modifiersDown_ = 0;
+    fnHeld_ = false;
+    return keyUps;
+}

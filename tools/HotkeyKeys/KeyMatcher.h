@@ -1,0 +1,102 @@
+// The key source's decisions, free of Windows so they are tested natively:
+// which modifiers are held, which armed slot a key-down names, which keys
+// are held for a slot (their key-up belongs to it), which key-downs are
+// only auto-repeats, and the key-ups owed when key-ups were lost.
+#pragma once
+
+#include "table/HotkeyTable.h"
+
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+// Virtual-key codes the matcher tells apart (the low-level hook reports
+// the left and right keys; the plain codes come from other sources).
+namespace vk {
+constexpr unsigned Shift = 0x10;
+constexpr unsigned Control = 0x11;
+constexpr unsigned Menu = 0x12;  // Alt
+constexpr unsigned LeftShift = 0xA0;
+constexpr unsigned RightShift = 0xA1;
+constexpr unsigned LeftControl = 0xA2;
+constexpr unsigned RightControl = 0xA3;
+constexpr unsigned LeftMenu = 0xA4;
+constexpr unsigned RightMenu = 0xA5;
+}  // namespace vk
+
+constexpr unsigned RightShiftScanCode = 0x36;
+
+// One key transition as the low-level keyboard hook reports it.
+struct KeyStroke {
+    unsigned VirtualKey;
+    unsigned ScanCode;  // scan code set 1; only the low byte names the key
+    bool Extended;
+    bool Up;
+};
+
+// A slot that the main window armed, as the shared block lists it.
+struct ArmedSlot {
+    int SlotIndex;
+    uint8_t Modifier;  // a ModifierCode for 0..94, FnModifier for 95..99
+    uint8_t ScanCode;
+};
+
+// A slot event to post: WM_USER with wParam = Released, lParam = SlotIndex.
+struct SlotEvent {
+    int SlotIndex;
+    int Released;
+    bool operator==(const SlotEvent& other) const
+    {
+        return SlotIndex == other.SlotIndex && Released == other.Released;
+    }
+};
+
+struct KeyVerdict {
+    bool Swallow = false;  // keep the key from every window
+    bool Post = false;     // post Event to the main window
+    SlotEvent Event{};
+};
+
+class KeyMatcher {
+public:
+    // fnStandIn: the virtual key that plays the Fn key, 0 for none.
+    explicit KeyMatcher(unsigned fnStandIn = 0);
+
+    // Replaces the armed slots. Keys already held keep their slot, so their
+    // key-up is still posted.
+    void Arm(const std::vector<ArmedSlot>& slots);
+    KeyVerdict OnKey(const KeyStroke& key);
+    // The key-ups owed for every held key, when their real key-ups will not
+    // come (session locked or switched, window gone); everything held,
+    // modifiers included, is forgotten.
+    std::vector<SlotEvent> ReleaseAll();
+
+    uint8_t ModifierCode() const;
+    bool IsHolding() const { return !held_.empty(); }
+
+private:
+    // The physical key: scan code plus the extended flag (the keypad and the
+    // arrow keys share scan codes).
+    static unsigned KeyId(const KeyStroke& key);
+    bool TrackModifier(const KeyStroke& key);
+    int FindSlot(unsigned scanCode) const;
+    KeyVerdict OnKeyDown(unsigned keyId, unsigned scanCode);
+    KeyVerdict OnKeyUp(unsigned keyId);
+
+    struct HeldKey {
+        unsigned KeyId;
+        int SlotIndex;
+    };
+
+    static constexpr int NoSlot = -1;
+    static constexpr int ModifierCodeCount = 7;  // the codes are the bits 0..6
+    static constexpr int KeyIdCount = 512;
+
+    unsigned fnStandIn_;
+    bool fnHeld_ = false;
+    unsigned modifiersDown_ = 0;            // one bit per left / right modifier key
+    std::bitset<KeyIdCount> keysDown_;      // to tell an auto-repeat from a press
+    std::vector<HeldKey> held_;             // keys that went down as a slot's key
+    int8_t normalSlots_[256][ModifierCodeCount];
+    int8_t fnSlots_[256];
+};

@@ -1,0 +1,22 @@
+// The key source's command line:
+//   HotkeyKeys.exe [--fn-key KEY] [--stop]
+// KEY names the stand-in for the Fn key: a name from the list below or a
+// virtual-key number (decimal or 0x hexadecimal, 1..254).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct KeySourceOptions {
+    unsigned FnStandIn = 0;  // virtual key; 0: Fn slots are left to a vendor driver
+    bool Stop = false;       // ask the running key source to end
+};
+
+extern const char* const KeySourceUsage;
+
+// The virtual key a stand-in name or number gives; 0 when it names none.
+unsigned StandInKeyFromText(const std::string& text);
+
+// Reads the arguments after the program's name; false (with the reason in
+// error) for an unknown option or a bad key.
+bool ParseKeySourceOptions(const std::vector<std::string>& args, KeySourceOptions& options, std::string& error);
