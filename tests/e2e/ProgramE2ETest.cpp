@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <commctrl.h>
+
 namespace {
 
 constexpr int Step = 4;
@@ -111,6 +113,81 @@ TEST(ProgramE2ETest, KeySourceEventsMoveStartAndAskAsTheTableSays)
     const std::vector<uint8_t> expected = Table(recorder);
     ASSERT_EQ(saved.size(), expected.size());
     EXPECT_TRUE(std::equal(saved.begin() + 16, saved.end(), expected.begin() + 16)) << "the table comes back as it was";
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks a point of a window's client area the way the mouse does.
+void ClickClient(HWND window, int x, int y)
+{
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+HWND WaitForShownDialog(const ProgramRun& run, const char* className)
+{
+    HWND dialog = nullptr;
+    WaitUntil([&] {
+        dialog = FindProcessWindow(run.Process()->Id(), className);
+        return dialog && IsWindowVisible(dialog);
+    });
+    if (!dialog || !IsWindowVisible(dialog))
+        return nullptr;
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    WaitUntil([&] {
+        GetGUIThreadInfo(thread, &gui);
+        return (gui.flags & GUI_INMOVESIZE) == 0;
+    });
+    Sleep(500);  // the dialog's own self-click is done with
+    return dialog;
+}
+
+HWND ChildOfClass(HWND parent, const char* className)
+{
+    return FindWindowExA(parent, nullptr, className, nullptr);
+}
+
+TEST(ProgramE2ETest, AHotkeyAddedThroughTheDialogIsKeptAndShownAtTheNextStart)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.Start());
+    ClickClient(run.MainWindow(), 24, 96);  // the Add picture: an Fn hotkey, key "1"
+    HWND dialog = WaitForShownDialog(run, "TEditHotkeyForm");
+    ASSERT_NE(dialog, nullptr);
+    HWND pathEdit = nullptr;
+    for (HWND edit = ChildOfClass(dialog, "Edit"); edit; edit = FindWindowExA(dialog, edit, "Edit", nullptr))
+        if (IsWindowEnabled(edit))
+            pathEdit = edit;  // the path field; the key display is disabled
+    ASSERT_NE(pathEdit, nullptr);
+    const char* path = "C:\\Tools\\notes.exe";
+    SendMessageA(pathEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
+    ClickClient(dialog, 156, 144);  // Apply
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
+    ASSERT_TRUE(run.Close());
+
+    const std::vector<uint8_t> saved = ReadWholeFile(run.Folder() + "Hotkey.tbl");
+    ASSERT_EQ(saved.size(), 96u + 128u);
+    const uint8_t* slot95 = &saved[16];  // no normal hotkeys: the Fn slots follow the header
+    EXPECT_EQ(slot95[0], FnModifier);
+    EXPECT_EQ(slot95[1], 2);  // the key "1"
+    EXPECT_EQ(slot95[2], ActRunProgram);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&saved[96])), path);
+
+    ProgramRun again(saved);
+    ASSERT_TRUE(again.Start());
+    HWND fnList = nullptr;
+    for (HWND list = ChildOfClass(again.MainWindow(), WC_LISTVIEWA); list;
+         list = FindWindowExA(again.MainWindow(), list, WC_LISTVIEWA, nullptr))
+        if (SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) > 0)
+            fnList = list;
+    ASSERT_NE(fnList, nullptr) << "a list with the row";
+    EXPECT_EQ(SendMessageA(fnList, LVM_GETITEMCOUNT, 0, 0), 1);
+    ASSERT_TRUE(again.Close());
 }
 
 }  // namespace
