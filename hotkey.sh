@@ -170,14 +170,16 @@ verb_run() {
     if [ -n "${DISPLAY:-}" ]; then
         export WINEPREFIX="${WINEPREFIX:-$BUILD/run-prefix}"
         [ -d "$WINEPREFIX" ] || make_prefix "$WINEPREFIX"
-        say "Starting $release/Hotkey.exe on $DISPLAY"
+        say "Starting $release/Hotkey.exe and its key source on $DISPLAY"
+        (cd "$release" && wine ./HotkeyKeys.exe --fn-key apps </dev/null >/dev/null 2>&1 &)
         (cd "$release" && exec wine ./Hotkey.exe)
         return
     fi
     start_xvfb "$BUILD/run-display"
     make_prefix "$BUILD/run-prefix"
+    (cd "$release" && wine ./HotkeyKeys.exe --fn-key apps </dev/null >/dev/null 2>&1 &)
     (cd "$release" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
-    say "Hotkey.exe runs on the private display $DISPLAY (Xvfb pid $XVFB_PID)."
+    say "Hotkey.exe and its key source (Applications key as Fn) run on the private display $DISPLAY (Xvfb pid $XVFB_PID)."
     say "Look at it:  import -display $DISPLAY -window root shot.png"
     say "Stop it:     WINEPREFIX=$WINEPREFIX wineserver -k; kill $XVFB_PID"
 }
