@@ -13,20 +13,6 @@
 
 namespace {
 
-std::string LongestStaticText(HWND dialog)
-{
-    std::string longest;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char className[32] = {};
-        GetClassNameA(child, className, sizeof className);
-        char text[512] = {};
-        GetWindowTextA(child, text, sizeof text);
-        if (lstrcmpiA(className, "Static") == 0 && std::strlen(text) > longest.size())
-            longest = text;
-    }
-    return longest;
-}
-
 // Waits for a "Warning" message box of the process, reads it and answers OK.
 std::string AnswerWarningBox(DWORD processId)
 {
@@ -45,20 +31,12 @@ std::string AnswerWarningBox(DWORD processId)
     return text;
 }
 
-std::string ExeFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\') + 1);
-}
-
 class StartupTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
         ReadScreenBitsPerPixel = savedDepthReader_;
-        DeleteFileA((ExeFolder() + "Hotkey.tbl").c_str());
+        DeleteFileA((TestProgramFolder() + "Hotkey.tbl").c_str());
     }
 
     int (*savedDepthReader_)() = ReadScreenBitsPerPixel;
@@ -92,7 +70,7 @@ TEST_F(StartupTest, AtEightBitsPerPixelTheMainWindowRuns)
     EXPECT_EQ(HotkeyMain(GetModuleHandleA(nullptr)), 0);
     closer.join();
     EXPECT_TRUE(sawVisibleMainWindow);
-    EXPECT_EQ(ReadWholeFile(ExeFolder() + "Hotkey.tbl").size(), 96u) << "the end of the run writes the table";
+    EXPECT_EQ(ReadWholeFile(TestProgramFolder() + "Hotkey.tbl").size(), 96u) << "the end of the run writes the table";
     // The mutex went with the run: a new one can be created afresh.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, SingleInstanceMutexName);
     EXPECT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));

@@ -8,33 +8,11 @@
 
 namespace {
 
-std::string ThisFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\') + 1);
-}
-
-std::string LongestStaticText(HWND dialog)
-{
-    std::string longest;
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        char className[32] = {};
-        GetClassNameA(child, className, sizeof className);
-        char text[512] = {};
-        GetWindowTextA(child, text, sizeof text);
-        if (lstrcmpiA(className, "Static") == 0 && std::strlen(text) > longest.size())
-            longest = text;
-    }
-    return longest;
-}
-
 TEST(BrokenSkinTest, AModuleWithoutAllThreePicturesEndsTheStartUpWithTheError)
 {
     const std::string folder = MakeScratchFolder("brokenskin");
     ASSERT_TRUE(CopyFileA((ReleaseFolder() + "Hotkey.exe").c_str(), (folder + "Hotkey.exe").c_str(), FALSE));
-    const std::string brokenSkin = ThisFolder() + "..\\broken-skin\\HotkeyRC.dll";
+    const std::string brokenSkin = TestProgramFolder() + "..\\broken-skin\\HotkeyRC.dll";
     ASSERT_TRUE(CopyFileA(brokenSkin.c_str(), (folder + "HotkeyRC.dll").c_str(), FALSE)) << brokenSkin;
     ChildProcess program(folder + "Hotkey.exe", folder);
     ASSERT_TRUE(program.Started());

@@ -17,14 +17,6 @@ constexpr int Step = 4;
 constexpr UINT WtsSessionLock = 7;  // WTS_SESSION_LOCK
 const char* const KeySourceWindowClass = "THotkeyKeysWindow";
 
-std::string ThisFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\') + 1);
-}
-
 RECT Bounds(HWND window)
 {
     RECT rect{};
@@ -269,7 +261,7 @@ std::vector<uint8_t> KeyTable(const std::string& recorder)
 std::string CopyRecorder()
 {
     const std::string recorder = MakeScratchFolder("keys-recorder") + "record_args.exe";
-    CopyFileA((ThisFolder() + "record_args.exe").c_str(), recorder.c_str(), FALSE);
+    CopyFileA((TestProgramFolder() + "record_args.exe").c_str(), recorder.c_str(), FALSE);
     return recorder;
 }
 

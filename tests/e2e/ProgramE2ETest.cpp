@@ -13,14 +13,6 @@ namespace {
 
 constexpr int Step = 4;
 
-std::string ThisFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    return folder.substr(0, folder.rfind('\\') + 1);
-}
-
 LONG Left(HWND window)
 {
     RECT rect{};
@@ -28,13 +20,13 @@ LONG Left(HWND window)
     return rect.left;
 }
 
-// The question dialog of the program once it is up and done with its own
-// self-click (a drag of its band that would take keys posted meanwhile).
-HWND WaitForQuestion(const ProgramRun& run)
+// A dialog of the program once it is up and done with its own self-click (a
+// drag of its band that would take input posted meanwhile).
+HWND WaitForShownDialog(const ProgramRun& run, const char* className)
 {
     HWND dialog = nullptr;
     WaitUntil([&] {
-        dialog = FindProcessWindow(run.Process()->Id(), "TMessageForm");
+        dialog = FindProcessWindow(run.Process()->Id(), className);
         return dialog && IsWindowVisible(dialog);
     });
     if (!dialog || !IsWindowVisible(dialog))
@@ -46,7 +38,7 @@ HWND WaitForQuestion(const ProgramRun& run)
         GetGUIThreadInfo(thread, &gui);
         return (gui.flags & GUI_INMOVESIZE) == 0;
     });
-    Sleep(500);
+    Sleep(500);  // the dialog's own self-click is done with
     return dialog;
 }
 
@@ -65,7 +57,7 @@ TEST(ProgramE2ETest, KeySourceEventsMoveStartAndAskAsTheTableSays)
 {
     ProgramRun probe;  // only for its folder
     const std::string recorder = probe.Folder() + "record_args.exe";
-    ASSERT_TRUE(CopyFileA((ThisFolder() + "record_args.exe").c_str(), recorder.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((TestProgramFolder() + "record_args.exe").c_str(), recorder.c_str(), FALSE));
     ProgramRun run(Table(recorder));
     ASSERT_TRUE(run.Start());
     HWND main = run.MainWindow();
@@ -94,7 +86,7 @@ TEST(ProgramE2ETest, KeySourceEventsMoveStartAndAskAsTheTableSays)
     // "Log Off" asks; Cancel leaves the session and the program running.
     PostMessageA(main, WM_USER, 0, 2);
     PostMessageA(main, WM_USER, 1, 2);
-    HWND question = WaitForQuestion(run);
+    HWND question = WaitForShownDialog(run, "TMessageForm");
     ASSERT_NE(question, nullptr);
     PostMessageA(question, WM_KEYDOWN, VK_RIGHT, 0);
     PostMessageA(question, WM_KEYDOWN, VK_RETURN, 0);
@@ -127,25 +119,6 @@ void ClickClient(HWND window, int x, int y)
     PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-HWND WaitForShownDialog(const ProgramRun& run, const char* className)
-{
-    HWND dialog = nullptr;
-    WaitUntil([&] {
-        dialog = FindProcessWindow(run.Process()->Id(), className);
-        return dialog && IsWindowVisible(dialog);
-    });
-    if (!dialog || !IsWindowVisible(dialog))
-        return nullptr;
-    GUITHREADINFO gui{};
-    gui.cbSize = sizeof gui;
-    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
-    WaitUntil([&] {
-        GetGUIThreadInfo(thread, &gui);
-        return (gui.flags & GUI_INMOVESIZE) == 0;
-    });
-    Sleep(500);  // the dialog's own self-click is done with
-    return dialog;
-}
 
 HWND ChildOfClass(HWND parent, const char* className)
 {

@@ -79,6 +79,28 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs)
     return true;
 }
 
+std::string TestProgramFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string folder = path;
+    return folder.substr(0, folder.rfind('\\') + 1);
+}
+
+std::string LongestStaticText(HWND dialog)
+{
+    std::string longest;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[32] = {};
+        GetClassNameA(child, className, sizeof className);
+        char text[512] = {};
+        GetWindowTextA(child, text, sizeof text);
+        if (lstrcmpiA(className, "Static") == 0 && std::string(text).size() > longest.size())
+            longest = text;
+    }
+    return longest;
+}
+
 std::string ReleaseHotkeyExe()
 {
     const char* unixPath = std::getenv("HOTKEY_EXE");

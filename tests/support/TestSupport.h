@@ -23,6 +23,12 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 // Handles the calling thread's messages while waiting.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
+// The folder of the running test program, with a trailing backslash.
+std::string TestProgramFolder();
+
+// The longest text of a dialog's static controls (a message box's message).
+std::string LongestStaticText(HWND dialog);
+
 // The release Hotkey.exe as a Windows path.
 std::string ReleaseHotkeyExe();
 
