@@ -140,7 +140,7 @@ verb_test() {
     start_wineserver
     keep_desktop_alive
     local status=0
-    (cd "$BUILD" && ctest --output-on-failure -j1 --timeout 300 >"$BUILD/ctest.log" 2>&1) || status=$?
+    (cd "$BUILD" && ctest --output-on-failure -j1 --timeout 300 "$@" >"$BUILD/ctest.log" 2>&1) || status=$?
     stop_wine_and_display
     trap - EXIT
     # ctest's summary line closes the output.
@@ -186,7 +186,7 @@ verb_run() {
 
 case "${1:-}" in
     run) verb_run ;;
-    test) verb_test ;;
+    test) shift; verb_test "$@" ;;
     bench) verb_bench ;;
-    *) say "usage: $0 run|test|bench"; exit 2 ;;
+    *) say "usage: $0 run | test [ctest options, e.g. -R e2e] | bench"; exit 2 ;;
 esac

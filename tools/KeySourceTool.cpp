@@ -5,6 +5,9 @@
 //   keysource raw MESSAGE WPARAM LPARAM [CLASS]   (any message, for tests;
 //                                                  to the main window or to
 //                                                  the window of CLASS)
+//   keysource wait-shown CLASS [SECONDS]          (waits until a window of CLASS
+//                                                  is shown and done with its
+//                                                  own self-click)
 #include <windows.h>
 
 #include <cstdio>
@@ -43,8 +46,34 @@ int PostRaw(HWND window, char** argv)
     return PostMessageA(window, message, wParam, lParam) ? 0 : 1;
 }
 
+// A dialog's self-click starts a drag of its band that takes input posted
+// meanwhile, so a script must wait for it to end before it sends keys.
+int WaitUntilShown(const char* className, long seconds)
+{
+    for (long waited = 0; waited < seconds * 10; ++waited, Sleep(100)) {
+        HWND window = FindWindowA(className, nullptr);
+        if (!window || !IsWindowVisible(window))
+            continue;
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)
+            || (gui.flags & GUI_INMOVESIZE) != 0)
+            continue;
+        Sleep(500);  // the self-click's button-up is handled too
+        return 0;
+    }
+    std::fprintf(stderr, "keysource: no window of class %s shown within %ld s\n", className, seconds);
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "wait-shown") == 0) {
+        long seconds = 30;
+        if (argc == 4 && (!ParseNumber(argv[3], seconds) || seconds <= 0))
+            return Usage();
+        return WaitUntilShown(argv[2], seconds);
+    }
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "raw") == 0) {
         HWND window = FindWindowA(argc == 6 ? argv[5] : "THotkeyForm", nullptr);
         return window ? PostRaw(window, argv) : 1;

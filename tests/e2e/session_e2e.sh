@@ -4,6 +4,7 @@
 # process, and check that the table was written on the way out.
 #   session_e2e.sh RELEASE_DIR TOOLS_DIR WORK_DIR
 set -euo pipefail
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 release="$1"; tools="$2"; work="$3"
 
 export WINEPREFIX="$work/session-prefix"
@@ -27,13 +28,19 @@ head -c 80 /dev/zero >>"$program/Hotkey.tbl"
 before=$(md5sum <"$program/Hotkey.tbl")
 
 (cd "$program" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
-keysource() { wine "$tools/keysource.exe" "$@" </dev/null 2>/dev/null; }
-for _ in $(seq 1 100); do keysource raw 0 0 0 && break; sleep 0.2; done   # the main window is up
+keysource() { wine "$tools/keysource.exe" "$@" </dev/null; }
+up=no
+for _ in $(seq 1 150); do if keysource raw 0 0 0 2>/dev/null; then up=yes; break; fi; sleep 0.2; done
+[ "$up" = yes ] || { echo "FAIL: the main window did not come up"; exit 1; }
 rm -f "$program/Hotkey.tbl"
 keysource down 0
-sleep 2   # the question is up and its own self-click is done
-keysource raw 256 13 0 TMessageForm   # Enter: OK
-for _ in $(seq 1 100); do [ -s "$program/Hotkey.tbl" ] && break; sleep 0.2; done
+# Enter answers OK once the question is up and done with its self-click; a
+# busy machine may still lose a key to that drag, so it is sent again.
+for _ in 1 2 3; do
+    keysource wait-shown TMessageForm 60 || break
+    keysource raw 256 13 0 TMessageForm || true
+    for _ in $(seq 1 50); do [ -s "$program/Hotkey.tbl" ] && break 2; sleep 0.2; done
+done
 if [ ! -s "$program/Hotkey.tbl" ]; then
     echo "FAIL: the table was not written when the session ended"; exit 1
 fi
