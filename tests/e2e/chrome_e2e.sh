@@ -5,70 +5,13 @@
 # main window back; the close picture ends the program, which writes the
 # table on its way out.
 #   chrome_e2e.sh RELEASE_DIR
-# DISPLAY and WINEPREFIX come from the test run. The Wine virtual desktop
-# lies at the root's origin, so X root coordinates are Windows screen
-# coordinates.
 set -euo pipefail
 release="$1"
-: "${DISPLAY:?}" "${WINEPREFIX:?}"
-export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+source "$(dirname "$0")/e2e_lib.sh"
+failure_picture="$(dirname "$release")/chrome_e2e-failure.png"
 
-skipped=77
-program=$(mktemp -d)
-pid=""
-# Ends our own program, if it still runs: asked first, then forced.
-stop_program() {
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    local i
-    for i in $(seq 1 25); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    pid=""
-}
-cleanup() {
-    stop_program
-    rm -rf "$program"
-}
-trap cleanup EXIT
-
-# A failure leaves a picture of the screen beside the release folder.
-fail() {
-    echo "FAIL: $*"
-    timeout 20 import -window root "$(dirname "$release")/chrome_e2e-failure.png" 2>/dev/null || true
-    exit 1
-}
-
-# Polls a command for up to 10 seconds.
-eventually() {
-    local i
-    for i in $(seq 1 50); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-main_window() { xdotool search --all --pid "$pid" --name '^HotkeyForm$' 2>/dev/null | head -n 1; }
-main_window_up() { [ -n "$(main_window)" ]; }
-up_or_ended() { main_window_up || program_ended; }
-viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
-main_shown() { viewable "$window"; }
 main_hidden() { ! viewable "$window"; }
 nothing_of_ours_shown() { [ -z "$(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null)" ]; }
-program_ended() { ! kill -0 "$pid" 2>/dev/null; }
-window_origin() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
-
-# Moves onto a point twice (the first move may be taken as an entry only).
-point_at() {
-    xdotool mousemove "$(($1 - 1))" "$2"
-    sleep 0.1
-    xdotool mousemove "$1" "$2"
-    sleep 0.1
-}
 
 click_at() {
     point_at "$1" "$2"
@@ -114,20 +57,7 @@ cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/"
 } >"$program/Hotkey.tbl"
 cp "$program/Hotkey.tbl" "$program/expected.tbl"
 
-(cd "$program" && exec wine ./Hotkey.exe </dev/null >/dev/null 2>&1) &
-pid=$!
-eventually up_or_ended || fail "the main window did not come up"
-if ! main_window_up; then
-    status=0
-    wait "$pid" || status=$?
-    pid=""
-    # A second instance leaves at once, silently and with 0.
-    [ "$status" = 0 ] || fail "the program ended with $status before its window came up"
-    echo "SKIP: another Hotkey.exe runs in $WINEPREFIX"
-    exit $skipped
-fi
-window=$(main_window)
-eventually main_shown || fail "the main window is not shown"
+start_program
 rm -f "$program/Hotkey.tbl"
 
 read -r x0 y0 < <(window_origin)

@@ -1,0 +1,86 @@
+# Shared by the shell-driven end-to-end tests: the release Hotkey.exe started
+# in a scratch folder on the test display, looked at and driven from outside
+# with xdotool. DISPLAY and WINEPREFIX come from the test run. The Wine virtual
+# desktop lies at the root's origin, so X root coordinates are Windows screen
+# coordinates.
+: "${DISPLAY:?}" "${WINEPREFIX:?}"
+export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+skipped=77
+failure_picture=""
+program=$(mktemp -d)
+pid=""
+
+# Ends our own program, if it still runs: asked first, then forced.
+stop_program() {
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    local i
+    for i in $(seq 1 25); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+}
+cleanup() {
+    stop_program
+    rm -rf "$program"
+}
+trap cleanup EXIT
+
+# A failure leaves a picture of the screen, when the test names a file for it.
+fail() {
+    echo "FAIL: $*"
+    if [ -n "$failure_picture" ]; then
+        timeout 20 import -window root "$failure_picture" 2>/dev/null || true
+    fi
+    exit 1
+}
+
+# Polls a command for up to 10 seconds.
+eventually() {
+    local i
+    for i in $(seq 1 50); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+main_window() { xdotool search --all --pid "$pid" --name '^HotkeyForm$' 2>/dev/null | head -n 1; }
+main_window_up() { [ -n "$(main_window)" ]; }
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+up_or_ended() { main_window_up || program_ended; }
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+main_shown() { viewable "$window"; }
+window_origin() { xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+
+# Moves onto a point twice (the first move may be taken as an entry only).
+point_at() {
+    xdotool mousemove "$(($1 - 1))" "$2"
+    sleep 0.1
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+}
+
+# Starts the program copied into $program (with the table already there) and
+# sets $window to its main window once shown. Ends the test as skipped when
+# another Hotkey.exe holds the single-instance lock in this prefix.
+start_program() {
+    (cd "$program" && exec wine ./Hotkey.exe </dev/null >/dev/null 2>&1) &
+    pid=$!
+    eventually up_or_ended || fail "the main window did not come up"
+    if ! main_window_up; then
+        local status=0
+        wait "$pid" || status=$?
+        pid=""
+        # A second instance leaves at once, silently and with 0.
+        [ "$status" = 0 ] || fail "the program ended with $status before its window came up"
+        echo "SKIP: another Hotkey.exe runs in $WINEPREFIX"
+        exit $skipped
+    fi
+    window=$(main_window)
+    eventually main_shown || fail "the main window is not shown"
+}

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Real keys from the X server, through Wine, to the key source and on to the
+# program: Ctrl+Alt+R "Run Program" starts its program once per press, a held
+# Ctrl+Alt+Left "Move Window To Left" moves the main window (in front) step by
+# step until the key comes up, and the stand-in Fn key (the Applications key)
+# with Up moves it up through the Fn slot.
+#   keys_e2e.sh RELEASE_DIR RECORDER_EXE
+set -euo pipefail
+release="$1"; recorder="$2"
+source "$(dirname "$0")/e2e_lib.sh"
+failure_picture="$(dirname "$release")/keys_e2e-failure.png"
+step=4
+
+keys_pid=""
+release_keys_and_clean_up() {
+    xdotool keyup Left Up Menu alt ctrl 2>/dev/null || true
+    stop_program
+    if [ -n "$keys_pid" ]; then
+        (cd "$program" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || true
+        wait "$keys_pid" 2>/dev/null || true
+    fi
+    rm -rf "$program"
+}
+trap release_keys_and_clean_up EXIT
+
+starts() { [ -f "$program/started.txt" ] && wc -l <"$program/started.txt" || echo 0; }
+started_times() { [ "$(starts)" = "$1" ]; }
+
+# The left or top edge of the main window once it has stood still for a while.
+settled() {
+    local field="$1" last now calm=0 i
+    last=$(window_origin | cut -d' ' -f"$field")
+    for i in $(seq 1 40); do
+        sleep 0.2
+        now=$(window_origin | cut -d' ' -f"$field")
+        if [ "$now" = "$last" ]; then calm=$((calm + 1)); else calm=0; fi
+        last=$now
+        [ "$calm" -ge 3 ] && break
+    done
+    echo "$last"
+}
+
+# Holds a key combination for a second, then lets go of it in reverse order.
+hold() {
+    xdotool keydown "$@"
+    sleep 1
+    local reversed=() key
+    for key in "$@"; do reversed=("$key" "${reversed[@]}"); done
+    xdotool keyup "${reversed[@]}"
+}
+
+# A held key moved the window by whole steps, more than one of them, and no
+# further once it came up.
+check_moved() {
+    local what="$1" before="$2" after="$3"
+    local moved=$((before - after))
+    [ "$moved" -gt "$step" ] && [ $((moved % step)) = 0 ] ||
+        fail "$what moved the main window by $moved pixels, not by several steps of $step"
+}
+
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$recorder" "$program/"
+path=$(winepath -w "$program/record_args.exe")
+[ "${#path}" -lt 128 ] || fail "the recorder's path is too long for the table: $path"
+# Normal slots 0 (Ctrl+Alt+R, "Run Program", text 0) and 1 (Ctrl+Alt+Left,
+# "Move Window To Left", step 4); Fn slot 95 (Up, "Move Window Up", step 4).
+{
+    printf '\x02'; head -c 15 /dev/zero
+    printf '\x08\x13\x1f\0\0\0\0\0\x01\0\0\0\0\0\0\0'
+    printf '\x08\x4b\x01\0\0\0\0\0\x01\0\0\0\x04\0\0\0'
+    printf '\x01\x48\x02\0\0\0\0\0\x01\0\0\0\x04\0\0\0'
+    head -c 64 /dev/zero
+    printf '%s' "$path"; head -c $((128 - ${#path})) /dev/zero
+} >"$program/Hotkey.tbl"
+
+(cd "$program" && exec wine ./HotkeyKeys.exe --fn-key apps </dev/null >/dev/null 2>&1) &
+keys_pid=$!
+start_program
+# A click on the title band puts the main window in front and the keyboard on
+# the desktop.
+read -r x0 y0 < <(window_origin)
+point_at $((x0 + 250)) $((y0 + 20))
+xdotool click 1
+sleep 2   # the key source looks for the program's slots about twice a second
+
+left=$(settled 1)
+hold ctrl alt Left
+after=$(settled 1)
+check_moved "a held Ctrl+Alt+Left" "$left" "$after"
+sleep 1
+[ "$(settled 1)" = "$after" ] || fail "the main window went on moving after Ctrl+Alt+Left came up"
+echo "a held Ctrl+Alt+Left moves the main window left by $((left - after)) pixels and stops"
+
+top=$(settled 2)
+hold Menu Up
+after=$(settled 2)
+check_moved "the stand-in Fn key with Up" "$top" "$after"
+echo "the Applications key as Fn with Up moves the main window up by $((top - after)) pixels"
+
+# Last: the started program may take the foreground.
+xdotool key ctrl+alt+r
+eventually started_times 1 || fail "Ctrl+Alt+R started the program $(starts) times, not once"
+xdotool key ctrl+alt+r
+eventually started_times 2 || fail "a second Ctrl+Alt+R left $(starts) starts, not 2"
+sleep 1
+started_times 2 || fail "two presses of Ctrl+Alt+R started the program $(starts) times"
+echo "Ctrl+Alt+R starts the program once per press"
