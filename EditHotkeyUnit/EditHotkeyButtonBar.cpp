@@ -93,29 +93,7 @@ void TEditHotkeyForm::OnMouseMove(TObject* sender, TShiftState, int x, int y)
     }
 }
 
-void TEditHotkeyForm::OnNcHitTest(TMessage& message)
+int TEditHotkeyForm::CaptionBandWidth()
 {
-    if (InCaptionBand(Handle(), message.LParam, BkGndImage->Width))
-        message.Result = HTCAPTION;
-    else
-        DefaultHandler(message);
-}
-
-void TEditHotkeyForm::OnFake(TMessage&)
-{
-    ClickWindowCorner(Handle());
-}
-
-void TEditHotkeyForm::Dispatch(TMessage& message)
-{
-    switch (message.Msg) {
-    case WM_NCHITTEST:
-        OnNcHitTest(message);
-        return;
-    case WM_FAKE:
-        OnFake(message);
-        return;
-    default:
-        TForm::Dispatch(message);
-    }
+    return BkGndImage->Width;
 }

@@ -24,14 +24,6 @@ TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, c
     return label;
 }
 
-TImage* MakeFramePicture(TComponent* owner, int left, int top)
-{
-    auto* picture = new TImage(owner);
-    picture->SetBounds(left, top, 73, 21);
-    picture->SetTransparent(true);
-    return picture;
-}
-
 THotKey* MakeHotKey(TComponent* owner, int tabOrder)
 {
     auto* hotKey = new THotKey(owner);

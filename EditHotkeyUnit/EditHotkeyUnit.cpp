@@ -57,7 +57,7 @@ int ActionCodeOfItem(int item)
     return item == RunProgramItem ? ActRunProgram : item;
 }
 
-TEditHotkeyForm::TEditHotkeyForm(TComponent* owner) : TForm(owner, "TEditHotkeyForm")
+TEditHotkeyForm::TEditHotkeyForm(TComponent* owner) : TButtonBarForm(owner, "TEditHotkeyForm")
 {
     BorderStyle = bsNone;
     Caption = "Edit Hotkey";

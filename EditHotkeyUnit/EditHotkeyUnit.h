@@ -1,6 +1,7 @@
 // The add/edit dialog: adds or changes one hotkey of either kind.
 #pragma once
 
+#include "MessageUnit/ButtonBar.h"
 #include "platform/TForm.h"
 #include "platform/THotKey.h"
 #include "table/HotkeyTable.h"
@@ -15,7 +16,7 @@ class TImage;
 class TLabel;
 class TListItem;
 
-class TEditHotkeyForm : public TForm {
+class TEditHotkeyForm : public TButtonBarForm {
 public:
     explicit TEditHotkeyForm(TComponent* owner);
     ~TEditHotkeyForm() override;
@@ -63,8 +64,6 @@ public:
     int StoreNormalHotkey(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode, int32_t parameter);
     int StoreFnHotkey(uint8_t scanCode, uint8_t actionCode, int32_t parameter);
 
-    void Dispatch(TMessage& message) override;
-
 private:
     void CreateComponents();
     void CreateButtonBar();
@@ -93,8 +92,8 @@ private:
                                   const std::string& text);
     int StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode, int32_t parameter, const std::string& text);
 
-    void OnNcHitTest(TMessage& message);
-    void OnFake(TMessage& message);
+protected:
+    int CaptionBandWidth() override;
 };
 
 extern TEditHotkeyForm* EditHotkeyForm;

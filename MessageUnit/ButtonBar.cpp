@@ -61,3 +61,38 @@ void BringAboveOrdinaryWindows(HWND window)
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
+
+TImage* MakeFramePicture(TComponent* owner, int left, int top)
+{
+    auto* picture = new TImage(owner);
+    picture->SetBounds(left, top, 73, 21);
+    picture->SetTransparent(true);
+    return picture;
+}
+
+void TButtonBarForm::OnNcHitTest(TMessage& message)
+{
+    if (InCaptionBand(Handle(), message.LParam, CaptionBandWidth()))
+        message.Result = HTCAPTION;
+    else
+        DefaultHandler(message);
+}
+
+void TButtonBarForm::OnFake(TMessage&)
+{
+    ClickWindowCorner(Handle());
+}
+
+void TButtonBarForm::Dispatch(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCHITTEST:
+        OnNcHitTest(message);
+        return;
+    case WM_FAKE:
+        OnFake(message);
+        return;
+    default:
+        TForm::Dispatch(message);
+    }
+}

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "platform/Colors.h"
+#include "platform/TForm.h"
 
 #include <windows.h>
 
+class TComponent;
 class TImage;
 
 constexpr UINT WM_FAKE = 5394;
@@ -38,3 +40,20 @@ extern bool WindowCornerClicksEnabled;
 
 // Raises a window above all ordinary windows without leaving it topmost.
 void BringAboveOrdinaryWindows(HWND window);
+
+// The picture a button frame is drawn on: 73 x 21, under the face's label.
+TImage* MakeFramePicture(TComponent* owner, int left, int top);
+
+// What both dialogs' windows answer alike: a drag band along the top
+// (WM_NCHITTEST) and the self-click once shown (WM_FAKE).
+class TButtonBarForm : public TForm {
+public:
+    using TForm::TForm;
+
+    void Dispatch(TMessage& message) override;
+    void OnNcHitTest(TMessage& message);
+    void OnFake(TMessage& message);
+
+protected:
+    virtual int CaptionBandWidth() = 0;
+};

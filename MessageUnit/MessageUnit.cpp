@@ -26,17 +26,9 @@ TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, c
     label->SetCaption(caption);
     return label;
 }
-
-TImage* MakeFramePicture(TComponent* owner, int left, int top)
-{
-    auto* picture = new TImage(owner);
-    picture->SetBounds(left, top, 73, 21);
-    picture->SetTransparent(true);
-    return picture;
-}
 }  // namespace
 
-TMessageForm::TMessageForm(TComponent* owner) : TForm(owner, "TMessageForm")
+TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageForm")
 {
     BorderStyle = bsNone;
     Caption = "MessageForm";
@@ -166,29 +158,7 @@ void TMessageForm::OnMouseMove(TObject* sender, TShiftState, int x, int y)
     }
 }
 
-void TMessageForm::OnNcHitTest(TMessage& message)
+int TMessageForm::CaptionBandWidth()
 {
-    if (InCaptionBand(Handle(), message.LParam, BkGndImage->Width))
-        message.Result = HTCAPTION;
-    else
-        DefaultHandler(message);
-}
-
-void TMessageForm::OnFake(TMessage&)
-{
-    ClickWindowCorner(Handle());
-}
-
-void TMessageForm::Dispatch(TMessage& message)
-{
-    switch (message.Msg) {
-    case WM_NCHITTEST:
-        OnNcHitTest(message);
-        return;
-    case WM_FAKE:
-        OnFake(message);
-        return;
-    default:
-        TForm::Dispatch(message);
-    }
+    return BkGndImage->Width;
 }

@@ -2,14 +2,14 @@
 // through it. Call pattern: SetMessage, ShowCancel, ShowModal, ModalResult.
 #pragma once
 
-#include "platform/TForm.h"
+#include "MessageUnit/ButtonBar.h"
 
 #include <string>
 
 class TImage;
 class TLabel;
 
-class TMessageForm : public TForm {
+class TMessageForm : public TButtonBarForm {
 public:
     explicit TMessageForm(TComponent* owner);
     ~TMessageForm() override;
@@ -34,9 +34,8 @@ public:
     void CancelLabelClick(TObject* sender);
     void OnMouseMove(TObject* sender, TShiftState shift, int x, int y);
 
-    void Dispatch(TMessage& message) override;
-    void OnNcHitTest(TMessage& message);
-    void OnFake(TMessage& message);
+protected:
+    int CaptionBandWidth() override;
 
 private:
     void CreateComponents();
