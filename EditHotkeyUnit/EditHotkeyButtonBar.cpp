@@ -12,9 +12,6 @@ int FocusedButton = 0;
 int EditCaptureActive = 0;
 
 namespace {
-constexpr WORD KeyLeft = 37;
-constexpr WORD KeyRight = 39;
-constexpr WORD KeyEnter = 13;
 constexpr int ApplyButton = 0;
 constexpr int CancelButton = 1;
 constexpr int BrowseButton = 2;

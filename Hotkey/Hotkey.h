@@ -124,6 +124,10 @@ extern uint8_t ImageButtonState;  // 0 normal, 1 hover, 2 pressed
 extern int ImageButtonPressed;
 // Takes the tag of a release instead of the command; tests set it.
 extern std::function<void(int tag)> CommandOfTagStandIn;
+// The looks of a picture button, in this order in its image list.
+constexpr uint8_t LookNormal = 0;
+constexpr uint8_t LookHover = 1;
+constexpr uint8_t LookPressed = 2;
 // Shows entry `entry` of an image list on a picture, repainted at once.
 void ShowPictureLook(TImageList* looks, int entry, TImage* picture);
 // Hides the application's taskbar window, the top-level window titled "Hotkey".

@@ -22,9 +22,6 @@ void ShowPictureLook(TImageList* looks, int entry, TImage* picture)
 
 namespace {
 
-constexpr uint8_t LookNormal = 0;
-constexpr uint8_t LookHover = 1;
-constexpr uint8_t LookPressed = 2;
 constexpr int LooksPerPicture = 3;
 
 constexpr int FaceBoxSize = 28;

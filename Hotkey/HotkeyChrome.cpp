@@ -18,9 +18,6 @@ int WindowButtonBase = 0;
 
 namespace {
 
-constexpr int LookNormal = 0;
-constexpr int LookHover = 1;
-constexpr int LookPressed = 2;
 constexpr int CloseLooksBase = 3;
 
 TImage* PictureOf(TObject* sender)

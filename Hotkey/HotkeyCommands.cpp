@@ -23,7 +23,6 @@ const char* const PredefinedRowMessage = "You cannot delete S1 & S2 hotkeys.";
 const char* const DeleteOneQuestion = "Are you sure you want to delete this hotkey setting?";
 const char* const DeleteAllQuestion = "Are you sure you want to delete all hotkey settings?";
 
-constexpr WORD KeyEnter = 13;
 constexpr UINT DeleteKeyScanCode = 0x53;  // also the keypad's Del / decimal point
 constexpr int DigitKeyBase = 48;  // virtual key of "0"
 constexpr int FirstDeletableFnSlot = FirstFnSlot + 1;

@@ -16,6 +16,10 @@ constexpr UINT WM_FAKE = 5394;
 constexpr TColor PlainFrameColor = clWhite;
 constexpr TColor FocusedFrameColor = 5286570;  // RGB 170, 170, 80
 constexpr int CaptionBandHeight = 22;
+// The keys that move and trigger the focused button.
+constexpr WORD KeyLeft = 37;
+constexpr WORD KeyRight = 39;
+constexpr WORD KeyEnter = 13;
 
 // Draws the frame outline on the picture's canvas; nothing is erased.
 void DrawButtonFrame(TImage* frame, bool highlighted);

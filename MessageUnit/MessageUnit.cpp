@@ -11,9 +11,6 @@ int MessageCaptureActive = 0;
 const char* const WarningTitle = "Warning";
 
 namespace {
-constexpr WORD KeyLeft = 37;
-constexpr WORD KeyRight = 39;
-constexpr WORD KeyEnter = 13;
 constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
 
 TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption)
