@@ -25,7 +25,7 @@ cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/"
 # One normal hotkey in slot 0: Ctrl+Alt+L, "Log Off", enabled.
 printf '\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x08\x26\x11\0\0\0\0\0\x01\0\0\0\0\0\0\0' >"$program/Hotkey.tbl"
 head -c 80 /dev/zero >>"$program/Hotkey.tbl"
-before=$(md5sum <"$program/Hotkey.tbl")
+cp "$program/Hotkey.tbl" "$work/session-expected.tbl"
 
 (cd "$program" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
 keysource() { wine "$tools/keysource.exe" "$@" </dev/null; }
@@ -46,4 +46,7 @@ if [ ! -s "$program/Hotkey.tbl" ]; then
 fi
 size=$(stat -c %s "$program/Hotkey.tbl")
 [ "$size" = 112 ] || { echo "FAIL: table of $size bytes after the session's end"; exit 1; }
+# The header carries the window of this run; the slots must be as loaded.
+cmp -s <(tail -c +17 "$program/Hotkey.tbl") <(tail -c +17 "$work/session-expected.tbl") ||
+    { echo "FAIL: the table written at the session's end differs from the one loaded"; exit 1; }
 echo "session end wrote the table ($size bytes)"
