@@ -48,9 +48,31 @@ void EnterWindowButton(THotkeyForm& form, TObject* sender)
     WindowButtonState = LookHover;
 }
 
-void ClickAtScreenCorner()
+bool IsTaskbarClass(HWND window)
+{
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    return lstrcmpiA(className, "Shell_TrayWnd") == 0 || lstrcmpiA(className, "Shell_SecondaryTrayWnd") == 0;
+}
+
+// The taskbar's corner is its "Show desktop" button: a click there would
+// minimize every window the user has open.
+bool BelongsToTaskbar(HWND window)
+{
+    for (; window; window = GetAncestor(window, GA_PARENT)) {
+        if (IsTaskbarClass(window))
+            return true;
+        if (window == GetDesktopWindow())
+            break;
+    }
+    return false;
+}
+
+void ClickAtScreenCorner(int screenWidth, int screenHeight)
 {
     mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 65535, 65535, 0, 0);
+    if (BelongsToTaskbar(WindowFromPoint(POINT{screenWidth - 1, screenHeight - 1})))
+        return;
     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
 }
@@ -156,6 +178,6 @@ void THotkeyForm::OnPowerBroadcast(TMessage& message)
     GetCursorPos(&pointer);
     const int x = ToAbsoluteInput(pointer.x, screenWidth);
     const int y = ToAbsoluteInput(pointer.y, screenHeight);
-    ClickAtScreenCorner();
+    ClickAtScreenCorner(screenWidth, screenHeight);
     mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
 }

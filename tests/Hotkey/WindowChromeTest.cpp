@@ -188,33 +188,50 @@ TEST_F(TitleBandTest, TheBandDragsTheWindowButNotOverTheWindowButtons)
 // ---------------------------------------------------------------- resume from suspend
 
 // A small topmost window on the screen's bottom-right corner that counts
-// the left clicks it gets.
+// the left clicks it gets; made of the given class, or as the child of a
+// window of that class.
 class CornerProbe {
 public:
-    CornerProbe()
+    enum class Kind { TopLevel, ChildOf };
+
+    CornerProbe(const char* className, Kind kind)
     {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "ChromeCornerProbe";
-        RegisterClassA(&windowClass);
+        Register(className);
+        Register(ProbeClass);
         const int width = GetSystemMetrics(SM_CXSCREEN);
         const int height = GetSystemMetrics(SM_CYSCREEN);
-        window_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ChromeCornerProbe", "", WS_POPUP | WS_VISIBLE,
+        window_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, className, "", WS_POPUP | WS_VISIBLE,
                                   width - 6, height - 6, 6, 6, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        if (kind == Kind::ChildOf)
+            CreateWindowExA(0, ProbeClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 6, 6, window_, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
         Clicks = 0;
+        Releases = 0;
     }
     ~CornerProbe() { DestroyWindow(window_); }
     CornerProbe(const CornerProbe&) = delete;
     CornerProbe& operator=(const CornerProbe&) = delete;
 
     static inline int Clicks = 0;
+    static inline int Releases = 0;
+    static constexpr const char* ProbeClass = "ChromeCornerProbe";
 
 private:
+    static void Register(const char* className)
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = className;
+        RegisterClassA(&windowClass);
+    }
+
     static LRESULT CALLBACK Procedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         if (msg == WM_LBUTTONDOWN)
             ++Clicks;
+        if (msg == WM_LBUTTONUP)
+            ++Releases;
         if (msg == WM_MOUSEACTIVATE)
             return MA_NOACTIVATE;
         return DefWindowProcA(window, msg, wParam, lParam);
@@ -227,7 +244,7 @@ class ResumeFromSuspendTest : public ChromeFixture {};
 
 TEST_F(ResumeFromSuspendTest, OnlyTheResumeForgetsTheRestoreWindowAndClicksTheCornerOnce)
 {
-    CornerProbe probe;
+    CornerProbe probe(CornerProbe::ProbeClass, CornerProbe::Kind::TopLevel);
     const POINT pointer{125, 300};  // exact in the 0..65535 scale of a 1280 x 1024 screen
     SetCursorPos(pointer.x, pointer.y);
     Header->RestoreWindow = 0x1234;
@@ -248,6 +265,45 @@ TEST_F(ResumeFromSuspendTest, OnlyTheResumeForgetsTheRestoreWindowAndClicksTheCo
     EXPECT_EQ(CornerProbe::Clicks, 1);
     EXPECT_EQ(now.x, pointer.x);
     EXPECT_EQ(now.y, pointer.y);
+}
+
+TEST_F(ResumeFromSuspendTest, TheTaskbarAtTheCornerGetsNoClickButThePointerStillComesBack)
+{
+    const struct {
+        const char* className;
+        CornerProbe::Kind kind;
+    } taskbars[] = {
+        {"Shell_TrayWnd", CornerProbe::Kind::TopLevel},
+        {"Shell_SecondaryTrayWnd", CornerProbe::Kind::ChildOf},
+    };
+    for (const auto& taskbar : taskbars) {
+        SCOPED_TRACE(taskbar.className);
+        CornerProbe probe(taskbar.className, taskbar.kind);
+        const POINT pointer{125, 300};
+        SetCursorPos(pointer.x, pointer.y);
+        POINT now{};
+        ASSERT_TRUE(PumpUntil([&] {
+            GetCursorPos(&now);
+            return now.x == pointer.x && now.y == pointer.y;
+        }));
+        Header->RestoreWindow = 0x1234;
+
+        EXPECT_EQ(SendMessageA(form_->Handle(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), 0);
+        EXPECT_EQ(Header->RestoreWindow, 0u);
+        EXPECT_TRUE(PumpUntil([&] {
+            GetCursorPos(&now);
+            return now.x == pointer.x && now.y == pointer.y;
+        })) << "pointer at " << now.x << "," << now.y;
+        // A click of our own on the probe after the resume: input is handled in
+        // order, so a click of the resume would have reached it first.
+        const int width = GetSystemMetrics(SM_CXSCREEN);
+        const int height = GetSystemMetrics(SM_CYSCREEN);
+        SetCursorPos(width - 3, height - 3);
+        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        EXPECT_TRUE(PumpUntil([] { return CornerProbe::Releases > 0; }));
+        EXPECT_EQ(CornerProbe::Clicks, 1);
+    }
 }
 
 // ---------------------------------------------------------------- tray icon
