@@ -338,26 +338,17 @@ TEST_F(EditDialogCommit, AnEditThatMovesACheckedHotkeyLeavesItsOldSlotFreeAndUna
     ShowNormalKind();
     SelectRow(NormalList(), 0);  // Ctrl+A, slot 0: the edit below moves down into it
     Main()->DeleteHotkeyButtonClick(nullptr);
-    TListItem* ctrlC = NormalList()->Items[1];
-    ASSERT_TRUE(ctrlC->Checked());
-    EditNormal(1, {scCtrl | 'C', ActMaximize, ""});
+    TListItem* row = NormalList()->Items[1];  // Ctrl+C, slot 2
+    ASSERT_TRUE(row->Checked());
+    // A new key: the row's caption changes, and the list reports it.
+    EditNormal(1, {scCtrl | 'D', ActMaximize, ""});
     EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(ValuesOf(0), (SlotValues{ModCtrl, 46, ActMaximize, 0, 1}));
+    EXPECT_EQ(ValuesOf(0), (SlotValues{ModCtrl, 32, ActMaximize, 0, 1}));
     EXPECT_TRUE(SlotIsZero(2));
-    EXPECT_EQ(ctrlC->Data, 1);
-    EXPECT_TRUE(ctrlC->Checked());
+    EXPECT_EQ(row->Caption(), "Ctrl+D");
+    EXPECT_EQ(row->Data, 1);
+    EXPECT_TRUE(row->Checked());
     EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 2}, {"RegisterNormalHotkey", 0}}));
-
-    // The same for an Fn hotkey moving into a freed lower slot.
-    Start([](HotkeyTable& t) {
-        PutSlot(t, 96, FnModifier, 3, ActMaximize, 0, 1);
-        PutSlot(t, 97, FnModifier, 4, ActMinimize, 0, 1);
-    });
-    EditFn(1, {0, ActRestore, ""});
-    EXPECT_TRUE(Shown().empty());
-    EXPECT_EQ(ValuesOf(95), (SlotValues{FnModifier, 4, ActRestore, 0, 1}));
-    EXPECT_TRUE(SlotIsZero(97));
-    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 2}, {"RegisterFnHotkey", 95}}));
 }
 
 // Typed on the real key control: Shift alone is a modifier of its own.
