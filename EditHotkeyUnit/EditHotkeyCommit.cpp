@@ -21,6 +21,7 @@ const char* const NoScanCodeMessage = "No hotkey has been assigned.";
 const char* const IdenticalMessage = "Identical hotkey setting found!!";
 const char* const PredefinedMessage = "Predefined hotkey cannot be replaced!!";
 const char* const TextTooLongMessage = "The text is too long: at most 128 characters can be kept.";
+const char* const StepNotNumberMessage = "The step must be a number from 1 to 50.";
 
 // Modifier bits in the high byte of a hot key control value.
 constexpr unsigned HighShift = scShift >> 8;
@@ -58,10 +59,32 @@ void CopyPathText(const HotkeySlot& slot, const std::string& text)
     record.InUse = 1;
 }
 
-void ShowNewRow(TListItem* row, int slotIndex)
+// The data first: the check mark then matches the slot, and the list's
+// change handler leaves both alone.
+void ShowNewRow(TListItem* row, int slotIndex, bool checked)
 {
     row->Data = intptr_t(slotIndex) + 1;
-    row->SetChecked(true);
+    row->SetChecked(checked);
+}
+
+// A used slot of the kind with the same key, other than `except`.
+bool HoldsIdenticalKey(bool normalKind, uint8_t modifierCode, uint8_t scanCode, int except)
+{
+    const int first = normalKind ? 0 : FirstFnSlot;
+    const int end = normalKind ? NormalSlotCount : SlotCount;
+    for (int i = first; i < end; ++i) {
+        const HotkeySlot& slot = Slots[i];
+        if (i == except || slot.Modifier == 0)
+            continue;
+        if (slot.ScanCode == scanCode && (!normalKind || slot.Modifier == modifierCode))
+            return true;
+    }
+    return false;
+}
+
+int EditedSlotIndex()
+{
+    return IsEditing == 1 && EditingListItem ? int(EditingListItem->Data - 1) : -1;
 }
 
 }  // namespace
@@ -104,10 +127,11 @@ uint8_t VirtualKeyOfScanCode(unsigned scanCode)
     return uint8_t(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK) & 0xFF);
 }
 
+// A refusal of what the user typed warns and leaves the dialog open with
+// the input, so it can be corrected; the edited slot is touched only once
+// every check has passed.
 void TEditHotkeyForm::SureLabelClick(TObject*)
 {
-    // Set first: the dialog closes whatever happens below, also on an error.
-    ModalResult = mrOk;
     if (IsNormalKind == 0) {
         ApplyFnHotkey();
         return;
@@ -129,11 +153,17 @@ void TEditHotkeyForm::SureLabelClick(TObject*)
     }
     if (!TakePathRecord(action, parameter))
         return;
+    if (HoldsIdenticalKey(true, modifier, scanCode, EditedSlotIndex())) {
+        Warn(IdenticalMessage);
+        return;
+    }
+    // From here the dialog closes whatever happens, also on an error.
+    ModalResult = mrOk;
     const bool editing = IsEditing == 1;
     const EditedHotkey edited = editing ? FreeEditedSlot(true) : EditedHotkey{};
     if (!StoreNormalHotkey(modifier, scanCode, uint8_t(action), parameter) && editing)
         StoreNormalHotkeyWithText(edited.Slot.Modifier, edited.Slot.ScanCode, edited.Slot.Action,
-                                  edited.Slot.Parameter, edited.Text);
+                                  edited.Slot.Parameter, edited.Text, edited.Slot.Enabled != 0);
     Hide();
 }
 
@@ -152,18 +182,31 @@ void TEditHotkeyForm::ApplyFnHotkey()
     } else if (IsStepAction(unsigned(action)) && !TakeStep(parameter)) {
         return;
     }
+    if (HoldsIdenticalKey(false, FnModifier, scanCode, EditedSlotIndex())) {
+        Warn(IdenticalMessage);
+        return;
+    }
+    // From here the dialog closes whatever happens: a key the key source
+    // refuses cannot be changed in this dialog.
+    ModalResult = mrOk;
     const bool editing = IsEditing == 1;
     const EditedHotkey edited = editing ? FreeEditedSlot(false) : EditedHotkey{};
     if (!StoreFnHotkey(scanCode, uint8_t(action), parameter) && editing)
-        StoreFnHotkeyWithText(edited.Slot.ScanCode, edited.Slot.Action, edited.Slot.Parameter, edited.Text);
+        StoreFnHotkeyWithText(edited.Slot.ScanCode, edited.Slot.Action, edited.Slot.Parameter, edited.Text,
+                              edited.Slot.Enabled != 0);
     Hide();
 }
 
-// The step of a move, extend or shrink action: 1 to 50. A text that is no
-// number raises the conversion error.
+// The step of a move, extend or shrink action: 1 to 50.
 bool TEditHotkeyForm::TakeStep(int32_t& parameter)
 {
-    const int step = StrToInt(ProgramPathEdit->Text());
+    int step = 0;
+    try {
+        step = StrToInt(ProgramPathEdit->Text());
+    } catch (const EConvertError&) {
+        Warn(StepNotNumberMessage);
+        return false;
+    }
     // Unsigned, so that negative steps fail as well.
     if (uint32_t(step) == 0 || uint32_t(step) > uint32_t(MaxStep)) {
         Warn(StepRangeMessage);
@@ -190,8 +233,12 @@ bool TEditHotkeyForm::TakePathRecord(int actionCode, int32_t& parameter)
         return false;
     }
     const int record = FindFreePathRecord(*Table);
-    if (record == NoPathRecord)
+    if (record == NoPathRecord) {
+        // Nothing the user can correct here: the dialog closes, storing nothing.
+        ModalResult = mrOk;
+        Hide();
         return false;
+    }
     parameter = record;
     return true;
 }
@@ -201,6 +248,9 @@ TEditHotkeyForm::EditedHotkey TEditHotkeyForm::FreeEditedSlot(bool normalKind)
     const int index = int(EditingListItem->Data - 1);
     HotkeySlot& slot = Slots[index];
     const EditedHotkey edited{slot, StoredText(slot)};
+    // The row stands for no slot until the store gives it one: refilling it
+    // must not switch the freed slot on through the list's change handler.
+    EditingListItem->Data = 0;
     ReleasePathRecord(*Table, slot);
     if (normalKind)
         UnregisterNormalHotkey(index);
@@ -215,18 +265,19 @@ TEditHotkeyForm::EditedHotkey TEditHotkeyForm::FreeEditedSlot(bool normalKind)
 int TEditHotkeyForm::StoreNormalHotkey(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode,
                                        int32_t parameter)
 {
-    return StoreNormalHotkeyWithText(modifierCode, scanCode, actionCode, parameter, ProgramPathEdit->Text());
+    return StoreNormalHotkeyWithText(modifierCode, scanCode, actionCode, parameter, ProgramPathEdit->Text(), true);
 }
 
 int TEditHotkeyForm::StoreFnHotkey(uint8_t scanCode, uint8_t actionCode, int32_t parameter)
 {
-    return StoreFnHotkeyWithText(scanCode, actionCode, parameter, ProgramPathEdit->Text());
+    return StoreFnHotkeyWithText(scanCode, actionCode, parameter, ProgramPathEdit->Text(), true);
 }
 
 // Scans down so that the last free slot seen is the lowest; a used slot
-// with the same key is a duplicate and ends the scan.
+// with the same key is a duplicate and ends the scan. A disabled hotkey (one
+// put back) is stored unarmed with its row unchecked.
 int TEditHotkeyForm::StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode,
-                                               int32_t parameter, const std::string& text)
+                                               int32_t parameter, const std::string& text, bool enabled)
 {
     int candidate = -1;
     for (int i = NormalSlotCount - 1; i >= 0; --i) {
@@ -241,15 +292,17 @@ int TEditHotkeyForm::StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t sca
         return 0;
     HotkeySlot& slot = Slots[candidate];
     slot = NewSlot(modifierCode, scanCode, actionCode, parameter);
+    slot.Enabled = enabled ? 1 : 0;
     CopyPathText(slot, text);
-    RegisterNormalHotkey(slot, candidate);
+    if (enabled)
+        RegisterNormalHotkey(slot, candidate);
     Header->NormalCount += 1;
-    ShowNewRow(HotkeyForm->MakeNormalRow(slot), candidate);
+    ShowNewRow(HotkeyForm->MakeNormalRow(slot), candidate, enabled);
     return 1;
 }
 
 int TEditHotkeyForm::StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode, int32_t parameter,
-                                           const std::string& text)
+                                           const std::string& text, bool enabled)
 {
     int candidate = -1;
     for (int i = SlotCount - 1; i >= FirstFnSlot; --i) {
@@ -262,14 +315,15 @@ int TEditHotkeyForm::StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode,
     }
     if (candidate < 0)
         return 0;
-    const HotkeySlot record = NewSlot(FnModifier, scanCode, actionCode, parameter);
-    if (!RegisterFnHotkey(record, candidate)) {
+    HotkeySlot record = NewSlot(FnModifier, scanCode, actionCode, parameter);
+    record.Enabled = enabled ? 1 : 0;
+    if (enabled && !RegisterFnHotkey(record, candidate)) {
         Warn(PredefinedMessage);
         return 0;
     }
     HotkeySlot& slot = Slots[candidate];
     slot = record;
     CopyPathText(slot, text);
-    ShowNewRow(HotkeyForm->MakeFnRow(slot), candidate);
+    ShowNewRow(HotkeyForm->MakeFnRow(slot), candidate, enabled);
     return 1;
 }

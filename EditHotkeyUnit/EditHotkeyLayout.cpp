@@ -77,7 +77,8 @@ void TEditHotkeyForm::CreateInputs()
     ProgramPathEdit->SetBounds(104, 96, 273, 21);
     ProgramPathEdit->TabOrder = 2;
     NewHotKey = MakeHotKey(this, 3);
-    NewHotKey->SetInvalidKeys(hcNone | hcShift);
+    // Shift alone is a modifier of its own (code 4): only a bare key is refused.
+    NewHotKey->SetInvalidKeys(hcNone);
     NewHotKey->SetModifiers(0);
     NewFnHotKey = MakeHotKey(this, 0);
     NewFnHotKey->SetEnabled(false);

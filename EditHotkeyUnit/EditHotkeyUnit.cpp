@@ -20,7 +20,6 @@ int IsNormalKind = 0;
 namespace {
 
 constexpr int RunProgramItem = 22;
-constexpr uint8_t DigitKeyBase = 48;  // virtual key of "0"
 
 const char* const NoNormalSlotMessage = "No empty hotkey slot available!!";
 const char* const NoFnSlotMessage = "No empty hotkey slot available for Fn Hotkey!!";
@@ -112,10 +111,12 @@ void TEditHotkeyForm::FormShow(TObject*)
         break;
     }
     ShowHotkeyDisplay();
+    KeepFullyOnScreen();
     PostMessageA(Handle(), WM_FAKE, 0, 0);
 }
 
-// Over the disabled Fn key control: "Fn+" and the digit the key stands for.
+// Over the disabled Fn key control: "Fn+" and the key's name, as its row
+// reads (a digit for the proposed keys; a table file may hold any key).
 void TEditHotkeyForm::ShowHotkeyDisplay()
 {
     if (HotkeyForm->NormalKindShown()) {
@@ -123,7 +124,7 @@ void TEditHotkeyForm::ShowHotkeyDisplay()
         return;
     }
     HotkeyShow->SetVisible(true);
-    HotkeyShow->SetText("Fn+" + std::to_string(int(NewFnHotKey->HotKey()) - DigitKeyBase));
+    HotkeyShow->SetText(std::string("Fn+") + KeyName(ScanCodeOfShortCut(NewFnHotKey->HotKey())));
 }
 
 void TEditHotkeyForm::SetupAddNormal()

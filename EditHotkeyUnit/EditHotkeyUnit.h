@@ -89,8 +89,9 @@ private:
     bool TakeStep(int32_t& parameter);
     bool TakePathRecord(int actionCode, int32_t& parameter);
     int StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode, int32_t parameter,
-                                  const std::string& text);
-    int StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode, int32_t parameter, const std::string& text);
+                                  const std::string& text, bool enabled);
+    int StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode, int32_t parameter, const std::string& text,
+                              bool enabled);
 
 protected:
     int CaptionBandWidth() override;

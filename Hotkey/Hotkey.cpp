@@ -2,6 +2,7 @@
 #include "Hotkey/Hotkey.h"
 
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "MessageUnit/ButtonBar.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
@@ -129,6 +130,8 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     CreateDialogs();
     if (skin.Handle())
         LoadSkins(skin.Handle());
+    FillPlainBackground(MessageForm->BkGndImage);
+    FillPlainBackground(EditHotkeyForm->BkGndImage);
     SetUpSkin();
     DragAcceptFiles(Handle(), TRUE);
 }

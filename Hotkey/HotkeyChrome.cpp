@@ -176,8 +176,8 @@ void THotkeyForm::OnPowerBroadcast(TMessage& message)
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     POINT pointer{};
     GetCursorPos(&pointer);
-    const int x = ToAbsoluteInput(pointer.x, screenWidth);
-    const int y = ToAbsoluteInput(pointer.y, screenHeight);
+    const int x = ToAbsoluteInput(pointer.x, 0, screenWidth);
+    const int y = ToAbsoluteInput(pointer.y, 0, screenHeight);
     ClickAtScreenCorner(screenWidth, screenHeight);
     mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
 }

@@ -25,7 +25,6 @@ const char* const DeleteAllQuestion = "Are you sure you want to delete all hotke
 
 constexpr UINT DeleteKeyScanCode = 0x53;  // also the keypad's Del / decimal point
 constexpr int DigitKeyBase = 48;  // virtual key of "0"
-constexpr int FirstDeletableFnSlot = FirstFnSlot + 1;
 
 void Warn(const char* text)
 {
@@ -141,23 +140,28 @@ void DeleteAllNormalHotkeys(THotkeyForm& form)
     Header->NormalCount = 0;
 }
 
-// The first Fn slot and the first row ("S1") stay.
+// The first row ("S1") and the slot it stands for stay; every other Fn
+// hotkey goes. A first row that stands for no used slot goes as well, so no
+// row is left pointing at a free slot.
 void DeleteAllFnHotkeysButFirst(THotkeyForm& form)
 {
-    for (int i = FirstDeletableFnSlot; i < SlotCount; ++i) {
-        if (!IsSlotUsed(Slots[i]))
+    TListView* list = form.FnHotkeyTableListView;
+    const int kept = list->Items.Count() > 0 ? SlotOfRow(list->Items[0], false) : -1;
+    for (int i = FirstFnSlot; i < SlotCount; ++i) {
+        if (i == kept || !IsSlotUsed(Slots[i]))
             continue;
         if (Slots[i].Enabled != 0)
             UnregisterFnHotkey(i - FirstFnSlot);
         ReleasePathRecord(*Table, Slots[i]);
     }
-    TListView* list = form.FnHotkeyTableListView;
+    const int keptRows = kept < 0 ? 0 : 1;
     list->OnChange = nullptr;
-    while (list->Items.Count() > 1)
-        list->Items.Delete(1);
+    while (list->Items.Count() > keptRows)
+        list->Items.Delete(keptRows);
     AttachListChange(form, list);
-    for (int i = FirstDeletableFnSlot; i < SlotCount; ++i)
-        ZeroSlot(i);
+    for (int i = FirstFnSlot; i < SlotCount; ++i)
+        if (i != kept)
+            ZeroSlot(i);
 }
 
 // The drop handle, finished however the loop over its files ends.

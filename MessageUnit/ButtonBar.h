@@ -32,18 +32,33 @@ bool InCaptionBand(HWND window, LPARAM position, int bandWidth);
 // (0, 0)-(width, height), right and bottom edges excluded.
 bool InsideFrame(int x, int y, int width, int height);
 
-// Absolute input coordinate (0..65535 scale) of a screen position.
-int ToAbsoluteInput(int position, int screenSize);
+// Absolute input coordinate (0..65535 over the virtual screen that starts
+// at `origin` and spans `size`) that the system maps back onto exactly
+// this screen position.
+int ToAbsoluteInput(int position, int origin, int size);
 
-// Clicks the window's top-left pixel and puts the pointer back.
-void ClickWindowCorner(HWND window);
-// Self-clicks made so far. A test that drives a dialog with posted input
-// turns them off: the click's drag loop would take that input first.
+// The window's frame moved the least so that it lies fully inside the work
+// area (its top-left corner wins when it is the larger).
+RECT FittedIntoWorkArea(const RECT& frame, const RECT& work);
+
+// Clicks the window's top-left pixel and puts the pointer back; true when
+// the click was sent. It is sent only when that pixel shows the window
+// itself and no mouse button is held, so it never reaches another window
+// or joins a press of the user's.
+bool ClickWindowCorner(HWND window);
+// Self-clicks sent so far, and those that reached their dialog. A test that
+// drives a dialog with posted input turns them off.
 extern int WindowCornerClicks;
+extern int WindowCornerClicksArrived;
 extern bool WindowCornerClicksEnabled;
 
 // Raises a window above all ordinary windows without leaving it topmost.
 void BringAboveOrdinaryWindows(HWND window);
+
+// Without a skin picture the background gets the face colour with a dark
+// title band, so that the white title stays readable.
+constexpr TColor PlainTitleBandColor = 0x503010;  // RGB 16, 48, 80
+void FillPlainBackground(TImage* background);
 
 // The picture a button frame is drawn on: 73 x 21, under the face's label.
 TImage* MakeFramePicture(TComponent* owner, int left, int top);
@@ -60,4 +75,12 @@ public:
 
 protected:
     virtual int CaptionBandWidth() = 0;
+    // Moves the dialog fully onto the screen it is nearest to.
+    void KeepFullyOnScreen();
+
+private:
+    // The self-click's button press is the dialog's own: it starts no drag
+    // of the band and reaches no control.
+    bool TakesCornerClick(const TMessage& message);
+    bool cornerClickPending_ = false;
 };

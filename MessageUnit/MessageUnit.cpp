@@ -93,6 +93,7 @@ void TMessageForm::FormShow(TObject*)
     ShowFocus(true);
     CancelLabel->SetVisible(ShowCancel != 0);
     CancelImage->SetVisible(ShowCancel != 0);
+    KeepFullyOnScreen();
     BringAboveOrdinaryWindows(Handle());
     SetForegroundWindow(Handle());
     PostMessageA(Handle(), WM_FAKE, 0, 0);

@@ -90,6 +90,54 @@ bool CutAfterExe(const std::string& command)
     return command.size() >= 4 && command.compare(command.size() - 4, 4, ".EXE") == 0;
 }
 
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string WithoutOuterBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsExistingFile(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string WindowsFolder()
+{
+    char folder[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : "C:\\Windows";
+}
+
+// Tells the user a program did not start; a warning never covers an open
+// question or warning.
+void WarnNotStarted(const std::string& program, bool fileExists)
+{
+    if (!MessageForm || MessageForm->Visible)
+        return;
+    MessageForm->SetMessage(WarningTitle, ProgramNotStartedMessage(program, fileExists));
+    MessageForm->ShowCancel = 0;
+    MessageForm->ShowModal();
+}
+
+void RunProgram(const std::string& text)
+{
+    if (WithoutOuterBlanks(text).empty())
+        return;
+    if (Session.ShellOpen(text))
+        return;
+    const bool fileExists = IsExistingFile(text);
+    if (!Session.StartProcess(ProgramCommandLine(text, fileExists)))
+        WarnNotStarted(text, fileExists);
+}
+
 }  // namespace
 
 SessionSystem Session{RealExitWindows, RealEnableShutdownPrivilege, RealStartProcess, RealShellOpen,
@@ -132,17 +180,14 @@ void RunLaunchAction(const HotkeySlot& slot)
 {
     switch (slot.Action) {
     case ActRunExplorer:
-        Session.StartProcess("Explorer.exe");
+        Session.StartProcess(ExplorerCommandLine(WindowsFolder()));
         break;
     case ActRunBrowser:
         RunBrowser(slot.Parameter);
         break;
-    case ActRunProgram: {
-        const std::string path = PathText(slot.Parameter);
-        if (!Session.ShellOpen(path))
-            Session.StartProcess(path);
+    case ActRunProgram:
+        RunProgram(PathText(slot.Parameter));
         break;
-    }
     default:
         break;
     }
@@ -164,10 +209,33 @@ std::string BrowserCommandFromRegistry(const std::string& registryText)
 
 std::string BrowserCommandLine(const std::string& command, const std::string* address)
 {
-    std::string line = CutAfterExe(command) ? "\"" + command + "\"" : command;
-    if (address)
-        line += " " + *address;
+    const std::string program = WithoutOuterBlanks(command);
+    if (program.empty())
+        return "";
+    std::string line = CutAfterExe(program) ? Quoted(program) : program;
+    if (address && !address->empty())
+        line += " " + Quoted(*address);
     return line;
+}
+
+std::string ExplorerCommandLine(const std::string& windowsFolder)
+{
+    return Quoted(windowsFolder + "\\explorer.exe");
+}
+
+std::string ProgramCommandLine(const std::string& text, bool isExistingFile)
+{
+    const bool quoted = !text.empty() && text.front() == '"';
+    if (isExistingFile && !quoted && text.find(' ') != std::string::npos)
+        return Quoted(text);
+    return text;
+}
+
+std::string ProgramNotStartedMessage(const std::string& program, bool fileExists)
+{
+    if (fileExists)
+        return "The program " + Quoted(program) + " could not be started.";
+    return "The program " + Quoted(program) + " was not found.";
 }
 
 void RunBrowser(int pathIndex)
@@ -179,5 +247,8 @@ void RunBrowser(int pathIndex)
         BrowserCommand = BrowserCommandFromRegistry(registryText);
     }
     const std::string address = PathText(pathIndex);
-    Session.StartProcess(BrowserCommandLine(BrowserCommand, pathIndex == NoPathRecord ? nullptr : &address));
+    const std::string line = BrowserCommandLine(BrowserCommand, pathIndex == NoPathRecord ? nullptr : &address);
+    // Without a browser there is nothing to start: the address is no program.
+    if (!line.empty())
+        Session.StartProcess(line);
 }

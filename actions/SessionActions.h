@@ -23,9 +23,19 @@ UINT SessionExitFlags(unsigned action);
 // cut after the first ".EXE" (quotes then turned into blanks), one
 // leading blank dropped.
 std::string BrowserCommandFromRegistry(const std::string& registryText);
-// The command line of a Run Browser action. A command cut after ".EXE" is
-// quoted, so a path with blanks starts the right program.
+// The command line of a Run Browser action: the command without outer
+// blanks, quoted when it was cut after ".EXE" (a path with blanks starts the
+// right program), and the address as one quoted argument. Empty when there
+// is no browser command: nothing is to be started then.
 std::string BrowserCommandLine(const std::string& command, const std::string* address);
+// Explorer by its full path, so no program folder is searched for it.
+std::string ExplorerCommandLine(const std::string& windowsFolder);
+// The command line a Run Program text falls back to: an existing file's
+// path with blanks is quoted, so "C:\Program Files\..." is not cut at the
+// first blank; any other text (a program with arguments) goes as it stands.
+std::string ProgramCommandLine(const std::string& text, bool isExistingFile);
+// The warning for a Run Program that could not be started, naming it.
+std::string ProgramNotStartedMessage(const std::string& program, bool fileExists);
 
 // The system calls of this unit, replaceable by tests.
 struct SessionSystem {

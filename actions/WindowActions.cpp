@@ -5,6 +5,7 @@
 #include "platform/TTimer.h"
 #include "table/TableFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 HotkeySlot* RepeatSlot = nullptr;
@@ -43,23 +44,14 @@ HWND ReadForegroundPlacement()
     return window;
 }
 
+SIZE SmallestTrackSize()
+{
+    return SIZE{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+}
+
 void MoveEdges(RECT& rect, unsigned action, int step)
 {
-    switch (action) {
-    case ActMoveLeft: rect.left -= step; rect.right -= step; break;
-    case ActMoveUp: rect.top -= step; rect.bottom -= step; break;
-    case ActMoveRight: rect.left += step; rect.right += step; break;
-    case ActMoveDown: rect.top += step; rect.bottom += step; break;
-    case ActExtendLeft: rect.left -= step; break;
-    case ActExtendUp: rect.top -= step; break;
-    case ActExtendRight: rect.right += step; break;
-    case ActExtendDown: rect.bottom += step; break;
-    case ActShrinkLeft: rect.left += step; break;
-    case ActShrinkUp: rect.top += step; break;
-    case ActShrinkRight: rect.right -= step; break;
-    case ActShrinkDown: rect.bottom -= step; break;
-    default: break;
-    }
+    rect = SteppedRect(rect, action, step, SmallestTrackSize());
 }
 
 void StartRepeat(HotkeySlot& slot, unsigned action)
@@ -77,6 +69,33 @@ void StartRepeat(HotkeySlot& slot, unsigned action)
 }
 
 }  // namespace
+
+RECT SteppedRect(const RECT& rect, unsigned action, int step, SIZE smallest)
+{
+    RECT r = rect;
+    // A shrink stops at the smallest size, and never widens a window that is
+    // already smaller than that.
+    const LONG leftLimit = std::max(rect.left, rect.right - smallest.cx);
+    const LONG topLimit = std::max(rect.top, rect.bottom - smallest.cy);
+    const LONG rightLimit = std::min(rect.right, rect.left + smallest.cx);
+    const LONG bottomLimit = std::min(rect.bottom, rect.top + smallest.cy);
+    switch (action) {
+    case ActMoveLeft: r.left -= step; r.right -= step; break;
+    case ActMoveUp: r.top -= step; r.bottom -= step; break;
+    case ActMoveRight: r.left += step; r.right += step; break;
+    case ActMoveDown: r.top += step; r.bottom += step; break;
+    case ActExtendLeft: r.left -= step; break;
+    case ActExtendUp: r.top -= step; break;
+    case ActExtendRight: r.right += step; break;
+    case ActExtendDown: r.bottom += step; break;
+    case ActShrinkLeft: r.left = std::min(rect.left + step, leftLimit); break;
+    case ActShrinkUp: r.top = std::min(rect.top + step, topLimit); break;
+    case ActShrinkRight: r.right = std::max(rect.right - step, rightLimit); break;
+    case ActShrinkDown: r.bottom = std::max(rect.bottom - step, bottomLimit); break;
+    default: break;
+    }
+    return r;
+}
 
 uint32_t StoredWindowHandle(HWND window)
 {
@@ -101,12 +120,19 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
             StartRepeat(slot, action);
         else
             SetRepeatTimer(false);
-    } else if (action >= ActMinimize && action <= ActShowNormal) {
+    } else if (action == ActMinimize) {
+        // One press minimizes one window: by the key-up another window may
+        // have come to the front.
+        if (released == 0)
+            ChangeForegroundWindow(slot);
+    } else if (action >= ActMaximize && action <= ActShowNormal) {
         ChangeForegroundWindow(slot);
     } else if (action == ActRestore) {
         RestoreMinimizedWindow();
     } else if (action >= ActLogOff && action <= ActReboot) {
-        RunSessionAction(slot);
+        // One press asks once: a key-up after the answer asks nothing more.
+        if (released == 0)
+            RunSessionAction(slot);
     } else if (IsLaunchAction(action) && released == 0) {
         // One press starts one program: the key-up starts nothing more.
         RunLaunchAction(slot);
@@ -126,7 +152,7 @@ void RepeatTick()
 void MoveForegroundWindow(const HotkeySlot& slot)
 {
     HWND window = ReadForegroundPlacement();
-    if (IsMoveAction(slot.Action))
+    if (IsMoveAction(slot.Action) && !IsDesktopWindow(window))
         MoveEdges(PlacementWork.rcNormalPosition, slot.Action, slot.Parameter);
     SetWindowPlacement(window, &PlacementWork);
 }
@@ -139,7 +165,7 @@ void ChangeForegroundWindow(const HotkeySlot& slot)
     GetWindowPlacement(window, &PlacementWork);
     const unsigned action = slot.Action;
     if (IsResizeAction(action)) {
-        if (style & WS_THICKFRAME)
+        if ((style & WS_THICKFRAME) && !IsDesktopWindow(window))
             MoveEdges(PlacementWork.rcNormalPosition, action, slot.Parameter);
     } else if (action == ActMinimize) {
         if (!IsDesktopWindow(window) && (style & WS_MINIMIZEBOX) && PlacementWork.showCmd != SW_SHOWMINIMIZED) {

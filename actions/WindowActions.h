@@ -19,6 +19,13 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released);
 // One tick of the repeat timer.
 void RepeatTick();
 
+// The restored rectangle after one step of a move or an edge action (any
+// other action leaves it as it is). A shrink stops where the rectangle would
+// get narrower or lower than `smallest`, the least size a user can drag a
+// window to, so an edge never passes the opposite one.
+RECT SteppedRect(const RECT& rect, unsigned action, int step, SIZE smallest);
+
+// Moves and edge actions leave the desktop's own window alone.
 void MoveForegroundWindow(const HotkeySlot& slot);
 void ChangeForegroundWindow(const HotkeySlot& slot);
 bool IsDesktopWindow(HWND window);

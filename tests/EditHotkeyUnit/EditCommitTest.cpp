@@ -43,8 +43,8 @@ protected:
         Start(CommitTable);
     }
 
-    // Plays one showing: the entry, then the Apply click; a conversion error
-    // it raises is kept in conversionError_.
+    // Plays one showing: the entry, then the Apply click. A dialog that
+    // stays open after Apply is looked at (kept_) and cancelled.
     void PlayApply(const Entry& entry)
     {
         Player().OnEditDialog([this, entry](TEditHotkeyForm& d) {
@@ -52,12 +52,23 @@ protected:
                 d.NewHotKey->SetHotKey(entry.Key);
             d.ActionComboBox->SetItemIndex(entry.ActionItem);
             d.ProgramPathEdit->SetText(entry.Field);
-            try {
-                d.SureLabelClick(d.SureLabel);
-            } catch (const EConvertError& error) {
-                conversionError_ = error.what();
+            d.SureLabelClick(d.SureLabel);
+            stayedOpen_ = d.Visible && d.ModalResult == mrNone;
+            if (stayedOpen_) {
+                kept_ = {d.NewHotKey->Visible ? d.NewHotKey->HotKey() : TShortCut(0), d.ActionComboBox->ItemIndex(),
+                         d.ProgramPathEdit->Text()};
+                d.CancelLabelClick(nullptr);
             }
         });
+    }
+
+    // A refusal of the input: warned, the dialog open with all that was typed.
+    void ExpectKeptOpen(const Entry& entry) const
+    {
+        EXPECT_TRUE(stayedOpen_) << "the dialog closed and the input was lost";
+        EXPECT_EQ(kept_.Key, entry.Key);
+        EXPECT_EQ(kept_.ActionItem, entry.ActionItem);
+        EXPECT_EQ(kept_.Field, entry.Field);
     }
 
     void AddNormal(const Entry& entry)
@@ -85,37 +96,48 @@ protected:
 
     void Run(const Entry& entry, const std::function<void()>& command)
     {
-        conversionError_.clear();
+        stayedOpen_ = false;
+        kept_ = {};
         Player().Messages.clear();
         Hooks().clear();
         PlayApply(entry);
         command();
-        // Apply closes the dialog in every outcome.
-        EXPECT_EQ(Dialog()->ModalResult, mrOk);
         EXPECT_FALSE(Dialog()->Visible);
         EXPECT_TRUE(ObeysTableRules(*Table));
+        ExpectFreeSlotsZero();
+    }
+
+    // After every commit a free slot is all zeros.
+    static void ExpectFreeSlotsZero()
+    {
+        for (int i = 0; i < SlotCount; ++i) {
+            if (Slots[i].Modifier == 0) {
+                EXPECT_TRUE(SlotIsZero(i)) << "free slot " << i;
+            }
+        }
     }
 
     std::vector<std::string> Shown() const { return Player().MessageTexts(); }
 
-    std::string conversionError_;
+    bool stayedOpen_ = false;
+    Entry kept_{};
 };
 
 TEST_F(EditDialogCommit, AStepOutsideOneToFiftyIsRefusedAndTheEditedHotkeyStays)
 {
+    const char* const range = "You can only assign the number between 1 to 50.";
+    const char* const notNumber = "The step must be a number from 1 to 50.";
     const struct {
         const char* field;
-        bool rangeMessage;
-        bool conversionError;
-    } refused[] = {{"51", true, false}, {"0", true, false}, {"-5", true, false},
-                   {"ten", false, true}, {"", false, true}, {" 7", false, true}};
+        const char* message;
+    } refused[] = {{"51", range}, {"0", range}, {"-5", range}, {"ten", notNumber}, {"", notNumber}, {" 7", notNumber}};
     const SlotValues before = ValuesOf(0);
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string("step '") + c.field + "'");
-        EditNormal(0, {scCtrl | 'A', ActMoveLeft, c.field});
-        EXPECT_EQ(Shown(), c.rangeMessage ? std::vector<std::string>{"You can only assign the number between 1 to 50."}
-                                          : std::vector<std::string>{});
-        EXPECT_EQ(conversionError_.empty(), !c.conversionError) << conversionError_;
+        const Entry entry{scCtrl | 'A', ActMoveLeft, c.field};
+        EditNormal(0, entry);
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+        ExpectKeptOpen(entry);
         EXPECT_EQ(ValuesOf(0), before);
         EXPECT_EQ(Header->NormalCount, 4u);
         EXPECT_TRUE(Hooks().empty());
@@ -160,6 +182,7 @@ TEST_F(EditDialogCommit, ChecksComeInTheirOrderEachWithItsMessage)
         else
             AddFn(c.entry);
         EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+        ExpectKeptOpen(c.entry);
         ASSERT_EQ(Player().Messages.size(), 1u);
         EXPECT_EQ(Player().Messages[0].Title, "Warning");
         EXPECT_EQ(Player().Messages[0].ShowCancel, 0);
@@ -173,14 +196,18 @@ TEST_F(EditDialogCommit, ChecksComeInTheirOrderEachWithItsMessage)
 TEST_F(EditDialogCommit, AnFnKeyWithoutScanCodeIsCheckedFirst)
 {
     const std::vector<uint8_t> before = TableBytes();
-    Player().OnEditDialog([](TEditHotkeyForm& d) {
+    bool stayedOpen = false;
+    Player().OnEditDialog([&stayedOpen](TEditHotkeyForm& d) {
         d.NewFnHotKey->SetHotKey(KeyWithoutScanCode);
         d.ActionComboBox->SetItemIndex(ActMoveLeft);
         d.ProgramPathEdit->SetText("99");
         d.SureLabelClick(d.SureLabel);
+        stayedOpen = d.Visible;
+        d.CancelLabelClick(nullptr);
     });
     Main()->AddHotkeyButtonClick(nullptr);
     EXPECT_EQ(Shown(), std::vector<std::string>{"No hotkey has been assigned."});
+    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(TableBytes(), before);
 }
 
@@ -278,12 +305,14 @@ TEST_F(EditDialogCommit, AnUnchangedEditIsNoDuplicateAndMayMoveDownInItsOwnRow)
     EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 3}, {"RegisterNormalHotkey", 0}}));
 }
 
-TEST_F(EditDialogCommit, AnEditToAnotherHotkeysKeysPutsTheOldOneBackWithItsText)
+TEST_F(EditDialogCommit, AnEditToAnotherHotkeysKeysLeavesTheEditedOneUntouched)
 {
     const SlotValues before = ValuesOf(1);
     const int record = Slots[1].Parameter;
-    EditNormal(1, {scCtrl | 'C', RunProgramItem, "C:\\New\\other.exe"});
+    const Entry entry{scCtrl | 'C', RunProgramItem, "C:\\New\\other.exe"};
+    EditNormal(1, entry);
     EXPECT_EQ(Shown(), std::vector<std::string>{"Identical hotkey setting found!!"});
+    ExpectKeptOpen(entry);
     EXPECT_EQ(ValuesOf(1), before);
     EXPECT_EQ(PathTextOf(record), "C:\\Old\\old.exe");
     EXPECT_EQ(Paths[record].InUse, 1u);
@@ -293,7 +322,65 @@ TEST_F(EditDialogCommit, AnEditToAnotherHotkeysKeysPutsTheOldOneBackWithItsText)
     EXPECT_EQ(row->SubItems[1], "C:\\Old\\old.exe");
     EXPECT_EQ(row->Data, 2);
     EXPECT_EQ(NormalList()->Items.Count(), 4);
-    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 1}, {"RegisterNormalHotkey", 1}}));
+    EXPECT_TRUE(Hooks().empty());
+
+    // A disabled hotkey stays disabled, unarmed and unchecked.
+    const SlotValues disabled = ValuesOf(3);
+    EditNormal(3, {scCtrl | 'C', ActMinimize, "0"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Identical hotkey setting found!!"});
+    EXPECT_EQ(ValuesOf(3), disabled);
+    EXPECT_FALSE(NormalList()->Items[3]->Checked());
+    EXPECT_TRUE(Hooks().empty());
+}
+
+TEST_F(EditDialogCommit, AnEditThatMovesACheckedHotkeyLeavesItsOldSlotFreeAndUnarmed)
+{
+    ShowNormalKind();
+    SelectRow(NormalList(), 0);  // Ctrl+A, slot 0: the edit below moves down into it
+    Main()->DeleteHotkeyButtonClick(nullptr);
+    TListItem* row = NormalList()->Items[1];  // Ctrl+C, slot 2
+    ASSERT_TRUE(row->Checked());
+    // A new key: the row's caption changes, and the list reports it.
+    EditNormal(1, {scCtrl | 'D', ActMaximize, ""});
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ValuesOf(0), (SlotValues{ModCtrl, 32, ActMaximize, 0, 1}));
+    EXPECT_TRUE(SlotIsZero(2));
+    EXPECT_EQ(row->Caption(), "Ctrl+D");
+    EXPECT_EQ(row->Data, 1);
+    EXPECT_TRUE(row->Checked());
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 2}, {"RegisterNormalHotkey", 0}}));
+}
+
+// Typed on the real key control: Shift alone is a modifier of its own.
+TEST_F(EditDialogCommit, AShiftHotkeyTypedIntoTheKeyControlIsStored)
+{
+    ShowNormalKind();
+    TShortCut typed = 0;
+    Player().OnEditDialog([&typed](TEditHotkeyForm& d) {
+        SetForegroundWindow(d.Handle());
+        d.NewHotKey->SetFocus();
+        PumpUntil([&d] { return GetFocus() == d.NewHotKey->Handle(); }, 2000);
+        INPUT keys[4] = {};
+        const WORD sequence[4][2] = {{VK_SHIFT, 0}, {'Q', 0}, {'Q', KEYEVENTF_KEYUP}, {VK_SHIFT, KEYEVENTF_KEYUP}};
+        for (int i = 0; i < 4; ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wVk = sequence[i][0];
+            keys[i].ki.wScan = WORD(MapVirtualKeyA(sequence[i][0], MAPVK_VK_TO_VSC));
+            keys[i].ki.dwFlags = sequence[i][1];
+        }
+        SendInput(4, keys, sizeof(INPUT));
+        PumpUntil([&d] { return GetAsyncKeyState(VK_SHIFT) >= 0 && (d.NewHotKey->HotKey() & 0xFF) == 'Q'; }, 5000);
+        typed = d.NewHotKey->HotKey();
+        d.ActionComboBox->SetItemIndex(ActMaximize);
+        d.SureLabelClick(d.SureLabel);
+        if (d.Visible)
+            d.CancelLabelClick(nullptr);
+    });
+    Main()->AddHotkeyButtonClick(nullptr);
+    EXPECT_EQ(typed, scShift | 'Q');
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ValuesOf(4), (SlotValues{ModShift, 16, ActMaximize, 0, 1}));
+    EXPECT_EQ(NormalList()->Items[4]->Caption(), "Shift+Q");
 }
 
 TEST_F(EditDialogCommit, ANormalAndAnFnHotkeyOnTheSameKeyAreNoDuplicates)
@@ -346,6 +433,17 @@ TEST_F(EditDialogCommit, AnFnKeyTheKeySourceRefusesIsNotStoredAndAnEditIsPutBack
     EXPECT_EQ(FnList()->Items[1]->Caption(), "S2");
     EXPECT_EQ(FnList()->Items[1]->SubItems[1], "C:\\Old\\fn.exe");
     EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 1}, {"RegisterFnHotkey", 96}, {"RegisterFnHotkey", 96}}));
+
+    // A disabled hotkey comes back disabled: unchecked and not armed.
+    FnList()->Items[1]->SetChecked(false);
+    ASSERT_EQ(Slots[96].Enabled, 0u);
+    refusals = 1;
+    EditFn(1, {0, ActMinimize, ""});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Predefined hotkey cannot be replaced!!"});
+    EXPECT_EQ(ValuesOf(96), (SlotValues{before.Modifier, before.ScanCode, before.Action, before.Parameter, 0}));
+    EXPECT_FALSE(FnList()->Items[1]->Checked());
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 1}, {"RegisterFnHotkey", 96}}))
+        << "the refused key is tried, the put-back is not armed";
 }
 
 TEST_F(EditDialogCommit, AProposedDigitThatAnotherFnSlotHoldsIsIdentical)
@@ -354,6 +452,7 @@ TEST_F(EditDialogCommit, AProposedDigitThatAnotherFnSlotHoldsIsIdentical)
     Start([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 3, ActMaximize, 0, 1); });
     AddFn({0, ActMinimize, ""});
     EXPECT_EQ(Shown(), std::vector<std::string>{"Identical hotkey setting found!!"});
+    ExpectKeptOpen({0, ActMinimize, ""});
     EXPECT_TRUE(SlotIsZero(96));
 }
 
@@ -374,34 +473,30 @@ TEST_F(EditDialogCommit, WithAllHundredRecordsInUseAnEditChangesNothingAndSaysNo
     EXPECT_EQ(TableBytes(), before);
 }
 
-// The step text that is not a number, clicked for real: the application's
-// error box reports it, and the dialog closes all the same.
-TEST_F(EditDialogCommit, AStepThatIsNoNumberShowsTheErrorBoxAndTheDialogCloses)
+// A step that is no number, clicked for real: the warning goes through the
+// message dialog, and the dialog stays open with what was typed.
+TEST_F(EditDialogCommit, AStepThatIsNoNumberIsWarnedAndTheDialogKeepsTheText)
 {
     const std::vector<uint8_t> before = TableBytes();
-    std::string reported;
-    std::thread user;
     ShowNormalKind();
     SelectRow(NormalList(), 0);
+    bool openAfterWarning = false;
+    std::string field;
     Player().OnEditDialog([&](TEditHotkeyForm& d) {
         d.ProgramPathEdit->SetText("ten");
         const LPARAM apply = MAKELPARAM(d.SureLabel->Left + 30, d.SureLabel->Top + 8);
         PostMessageA(d.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, apply);
         PostMessageA(d.Handle(), WM_LBUTTONUP, 0, apply);
-        user = std::thread([&reported] {
-            HWND box = nullptr;
-            WaitUntil([&box] { return (box = FindWindowA("#32770", "Hotkey")) != nullptr; });
-            char text[200] = {};
-            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-            reported = text;
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-        });
+        PumpUntil([this] { return !Player().Messages.empty() && !MessageForm->Visible; }, 5000);
+        openAfterWarning = IsWindowVisible(d.Handle()) && d.ModalResult == mrNone;
+        field = d.ProgramPathEdit->Text();
+        d.CancelLabelClick(nullptr);
     });
     Main()->EditHotkeyButtonClick(nullptr);
-    user.join();
-    EXPECT_EQ(reported, "'ten' is not a valid integer value.");
-    EXPECT_EQ(Dialog()->ModalResult, mrOk);
-    EXPECT_FALSE(IsWindowVisible(Dialog()->Handle()));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"The step must be a number from 1 to 50."});
+    EXPECT_TRUE(openAfterWarning);
+    EXPECT_EQ(field, "ten");
+    EXPECT_EQ(FindWindowA("#32770", "Hotkey"), nullptr) << "no system error box";
     EXPECT_EQ(TableBytes(), before);
 }
 

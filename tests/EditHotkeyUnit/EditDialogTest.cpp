@@ -164,6 +164,27 @@ TEST_F(EditDialogModes, EachModeShowsItsTitleKeyActionAndParameterRow)
     EXPECT_TRUE(Player().Messages.empty());
 }
 
+// A table file may give an Fn hotkey any key: the display names it as its
+// row does.
+TEST_F(EditDialogModes, AnFnHotkeyOfAKeyThatIsNoDigitShowsTheKeysName)
+{
+    Start([](HotkeyTable& t) {
+        PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1);
+        PutSlot(t, 96, FnModifier, 3, ActMaximize, 0, 1);
+        PutSlot(t, 97, FnModifier, 30, ActMinimize, 0, 1);  // "A"
+        PutSlot(t, 98, FnModifier, 59, ActMinimize, 0, 1);  // F1
+    });
+    ShowFnKind();
+    for (int row : {2, 3}) {
+        const DialogView seen = OpenAndLook([&] {
+            SelectRow(FnList(), row);
+            Main()->EditHotkeyButtonClick(nullptr);
+        });
+        EXPECT_EQ(seen.HotkeyShow, FnList()->Items[row]->Caption());
+    }
+    EXPECT_EQ(FnList()->Items[2]->Caption(), "Fn+A");
+}
+
 TEST_F(EditDialogModes, AChangeOfActionShowsItsParameterRowAndKeepsTheText)
 {
     ShowNormalKind();

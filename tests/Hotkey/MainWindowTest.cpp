@@ -2,6 +2,7 @@
 // skin pictures, and the end of the run.
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "Hotkey/Hotkey.h"
+#include "MessageUnit/ButtonBar.h"
 #include "MessageUnit/MessageUnit.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
@@ -141,6 +142,37 @@ TEST(MainWindowTest, SkinPicturesAndTheEightSmallPicturesAreInPlace)
     EXPECT_TRUE(PtInRegion(TitleBandRegion, 400, 20));
     EXPECT_FALSE(PtInRegion(TitleBandRegion, 400, 40));
     EXPECT_TRUE(PtInRegion(TitleBandRegion, 290, 55));
+    // The dialogs' white titles lie on a dark band.
+    for (TImage* background : {MessageForm->BkGndImage, EditHotkeyForm->BkGndImage}) {
+        EXPECT_EQ(background->Canvas()->Pixels(10, 10), PlainTitleBandColor);
+        EXPECT_EQ(background->Canvas()->Pixels(10, CaptionBandHeight + 5), TColor(GetSysColor(COLOR_BTNFACE)));
+    }
+}
+
+// The skin module beside the program: each of its three pictures reaches
+// its own window (they differ in size), and the start-up tells the platform.
+TEST(MainWindowTest, EachSkinPictureReachesItsOwnWindowAndThePlatformIsKnown)
+{
+    const std::string folder = MakeScratchFolder("skinned");
+    const std::string release = ReleaseHotkeyExe();
+    const std::string module = release.substr(0, release.rfind('\\') + 1) + "HotkeyRC.dll";
+    ASSERT_TRUE(CopyFileA(module.c_str(), (folder + "HotkeyRC.dll").c_str(), FALSE)) << module;
+    IsNtPlatform = 0;
+    MainFormHarness harness(folder);
+    EXPECT_EQ(IsNtPlatform, 1) << "Wine reports the NT platform";
+    const struct {
+        const char* name;
+        TImage* background;
+        int width, height;
+    } skins[] = {{"main window", harness.Form()->BkGndImage, 500, 358},
+                 {"message dialog", MessageForm->BkGndImage, 299, 109},
+                 {"edit dialog", EditHotkeyForm->BkGndImage, 390, 170}};
+    for (const auto& skin : skins) {
+        SCOPED_TRACE(skin.name);
+        ASSERT_NE(skin.background->Picture.Graphic(), nullptr);
+        EXPECT_EQ(skin.background->Picture.Width(), skin.width);
+        EXPECT_EQ(skin.background->Picture.Height(), skin.height);
+    }
 }
 
 TEST(MainWindowTest, EndSessionWritesTheTableOnceAndTheEndWritesNothingMore)

@@ -284,7 +284,16 @@ TEST_F(TableCommands, EnableAndDisableAllArmOnlyWhatChangesAndTheirMarksCallNoHo
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         Main()->HotkeyKindComboBox->SetItemIndex(step.normal ? 1 : 0);
+        // The marks are set with the change handler off: a handler left on
+        // would see each of them.
+        TListView* list = Main()->ShownListView();
+        int marksSeen = 0;
+        list->OnChange = [&marksSeen, handler = list->OnChange](TObject* sender, TListItem* item, int change) {
+            ++marksSeen;
+            handler(sender, item, change);
+        };
         Command(step.command);
+        EXPECT_EQ(marksSeen, 0);
         EXPECT_EQ(Hooks(), step.hooks);
         const int first = step.normal ? 0 : FirstFnSlot;
         for (size_t i = 0; i < step.enabled.size(); ++i)
@@ -348,6 +357,21 @@ TEST_F(TableCommands, DeleteAllOfTheFnKindKeepsS1AndTheNextAddIsS2Again)
     EXPECT_EQ(Captions(FnList()), (std::vector<std::string>{"S1", "S2"}));
     EXPECT_EQ(ValuesOf(96), (SlotValues{FnModifier, 3, ActMaximize, 0, 1}));
     EXPECT_TRUE(ObeysTableRules(*Table));
+}
+
+TEST_F(TableCommands, DeleteAllOfTheFnKindLeavesNoRowOnAFreeSlot)
+{
+    // Slot 95 is free: "S1" stands for slot 96.
+    Start([](HotkeyTable& t) { FillFnSlots(t, {96, 97, 99}); });
+    const HotkeySlot first = Slots[96];
+    Command(&THotkeyForm::DeleteAlIButtonClick);
+    EXPECT_EQ(Captions(FnList()), std::vector<std::string>{"S1"});
+    ASSERT_EQ(FnList()->Items.Count(), 1);
+    EXPECT_EQ(FnList()->Items[0]->Data, 97);
+    EXPECT_EQ(std::memcmp(&Slots[96], &first, sizeof first), 0);
+    for (int i : {95, 97, 98, 99})
+        EXPECT_TRUE(SlotIsZero(i)) << i;
+    EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 2}, {"UnregisterFnHotkey", 4}}));
 }
 
 // ---------------------------------------------------------------- list view mouse and keys

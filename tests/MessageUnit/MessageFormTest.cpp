@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -72,7 +73,7 @@ TEST_F(MessageFormTest, KeysAndClicksAnswerAsTheFocusedButtonSays)
         {"question, Right, Left, Enter", 1, [](HWND d) { Keys(d, {VK_RIGHT, VK_LEFT, VK_RETURN}); }, mrOk},
         {"warning, Right cannot leave OK", 0, [](HWND d) { Keys(d, {VK_RIGHT, VK_RETURN}); }, mrOk},
         {"question, Escape Tab Up Down do nothing", 1,
-         [](HWND d) { Keys(d, {VK_ESCAPE, VK_TAB, VK_UP, VK_DOWN, VK_RIGHT, VK_RETURN}); }, mrCancel},
+         [](HWND d) { Keys(d, {VK_ESCAPE, VK_TAB, VK_UP, VK_DOWN, VK_RETURN}); }, mrOk},
         {"question, click on OK", 1, [](HWND d) { ClickAt(d, 180, 92); }, mrOk},
         {"question, click on Cancel", 1, [](HWND d) { ClickAt(d, 256, 92); }, mrCancel},
         {"warning, close request", 0, [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, mrCancel},
@@ -127,39 +128,116 @@ TEST_F(MessageFormTest, TheTopBandDragsTheDialog)
     EXPECT_FALSE(InCaptionBand(dialog, MAKELPARAM(-490, -270), 299));
 }
 
-TEST_F(MessageFormTest, EachShowingClicksItsOwnCornerAndPutsThePointerBack)
+TEST_F(MessageFormTest, EachShowingClicksItsOwnCornerWithoutMovingItOrThePointer)
 {
     WindowCornerClicksEnabled = true;
     SetCursorPos(700, 600);
-    const int before = WindowCornerClicks;
+    const int sent = WindowCornerClicks;
+    const int arrived = WindowCornerClicksArrived;
     POINT during{};
+    RECT shown{};
+    RECT after{};
     Ask("You've run out of all available hotkey slot!", 0, [&](HWND d) {
-        WaitUntil([&] { return WindowCornerClicks == before + 1; });
-        // The click starts a drag of the band; once the system is done with
-        // it the dialog takes keys again.
-        GUITHREADINFO gui{};
-        gui.cbSize = sizeof gui;
+        WaitUntil([&] { return WindowCornerClicksArrived == arrived + 1; });
+        GetWindowRect(d, &shown);
         WaitUntil([&] {
-            GetGUIThreadInfo(GetWindowThreadProcessId(d, nullptr), &gui);
-            return (gui.flags & GUI_INMOVESIZE) == 0;
+            GetCursorPos(&during);
+            return during.x == 700 && during.y == 600;
         });
-        Sleep(300);
+        Sleep(100);  // a drag or a late move would show by now
         GetCursorPos(&during);
+        GetWindowRect(d, &after);
         Keys(d, {VK_RETURN});
-        WaitUntil([&] { return !IsWindowVisible(d); }, 2000);
-        if (IsWindowVisible(d))
-            Keys(d, {VK_RETURN});  // a late drag took the first one
     });
-    EXPECT_EQ(WindowCornerClicks, before + 1);
+    EXPECT_EQ(WindowCornerClicks, sent + 1);
+    EXPECT_EQ(WindowCornerClicksArrived, arrived + 1) << "the click reached the dialog";
     EXPECT_EQ(during.x, 700);
     EXPECT_EQ(during.y, 600);
+    EXPECT_TRUE(EqualRect(&shown, &after)) << "the dialog did not move";
 }
 
-TEST(AbsoluteInput, ScalesToTheSixtyFourKRange)
+// A window of another thread over the dialog's corner: the click would
+// reach it, so none is sent.
+TEST_F(MessageFormTest, NoSelfClickWhenAnotherWindowCoversTheCorner)
 {
-    EXPECT_EQ(ToAbsoluteInput(0, 1280), 0);
-    EXPECT_EQ(ToAbsoluteInput(640, 1280), 32768);
-    EXPECT_EQ(ToAbsoluteInput(-10, 1280), -512);
+    WindowCornerClicksEnabled = true;
+    HWND dialog = MessageForm->Handle();
+    RECT frame{};
+    GetWindowRect(dialog, &frame);
+    std::atomic<HWND> cover{nullptr};
+    std::atomic<bool> done{false};
+    std::thread owner([&] {
+        WNDCLASSA coverClass{};
+        coverClass.lpfnWndProc = DefWindowProcA;
+        coverClass.hInstance = GetModuleHandleA(nullptr);
+        coverClass.lpszClassName = "CornerCover";
+        RegisterClassA(&coverClass);
+        HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "CornerCover", "cover", WS_POPUP | WS_VISIBLE,
+                                      frame.left - 5, frame.top - 5, 30, 30, nullptr, nullptr, nullptr, nullptr);
+        cover = window;
+        PumpUntil([&] { return done.load(); }, 30000);
+        DestroyWindow(window);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return cover.load() != nullptr; }));
+    const int sent = WindowCornerClicks;
+    Ask("You cannot delete S1 & S2 hotkeys.", 0, [&](HWND d) {
+        WaitUntil([&] { return IsWindowVisible(d) != 0; });
+        Sleep(200);  // the posted self-click message is handled by now
+        Keys(d, {VK_RETURN});
+    });
+    done = true;
+    owner.join();
+    EXPECT_EQ(WindowCornerClicks, sent);
+}
+
+TEST_F(MessageFormTest, ADialogLeftOffTheScreenOpensFullyOnIt)
+{
+    HWND dialog = MessageForm->Handle();
+    SetWindowPos(dialog, nullptr, -3000, 5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT shown{};
+    Ask("You must choose a hotkey before your can delete it!", 0, [&](HWND d) {
+        GetWindowRect(d, &shown);
+        Keys(d, {VK_RETURN});
+    });
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RECT inside{};
+    IntersectRect(&inside, &shown, &work);
+    EXPECT_TRUE(EqualRect(&inside, &shown)) << shown.left << "," << shown.top;
+}
+
+TEST(AbsoluteInput, LandsOnThePixelOfEveryScreenLayout)
+{
+    const struct {
+        int origin, size;
+    } screens[] = {{0, 1280}, {0, 1024}, {-1920, 3200}, {-1024, 2304}, {0, 1366}};
+    for (const auto& screen : screens) {
+        for (int position = screen.origin; position < screen.origin + screen.size; ++position) {
+            const int value = ToAbsoluteInput(position, screen.origin, screen.size);
+            ASSERT_GE(value, 0);
+            ASSERT_LE(value, 65535);
+            // As the system maps it back.
+            ASSERT_EQ(screen.origin + int((long long)value * screen.size >> 16), position)
+                << "origin " << screen.origin << " size " << screen.size;
+        }
+    }
+}
+
+TEST(WorkArea, ADialogIsMovedTheLeastToLieFullyInside)
+{
+    const RECT work{0, 0, 1280, 1000};
+    const struct {
+        RECT frame;
+        RECT expected;
+    } cases[] = {
+        {{100, 100, 400, 209}, {100, 100, 400, 209}},       {{-50, 20, 250, 129}, {0, 20, 300, 129}},
+        {{1100, 950, 1400, 1059}, {980, 891, 1280, 1000}},  {{-3000, 5000, -2700, 5109}, {0, 891, 300, 1000}},
+        {{-10, -10, 1300, 1020}, {0, 0, 1310, 1030}},  // larger than the area: its top-left shows
+    };
+    for (const auto& c : cases) {
+        const RECT got = FittedIntoWorkArea(c.frame, work);
+        EXPECT_TRUE(EqualRect(&got, &c.expected)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -209,6 +210,24 @@ TEST_F(HotkeyEventsTest, ASessionKeyAsksOncePerPressAndNeverOverAnOpenQuestion)
     EXPECT_EQ(questions, 1);
     EXPECT_EQ(MessageForm->MessageText, "Are you sure you want to Log off?");
     EXPECT_TRUE(ended.empty()) << "Cancel does nothing";
+
+    // A key-up that comes after the answer asks nothing more; should it ask,
+    // Cancel answers so the test goes on.
+    std::atomic<bool> released{false};
+    std::thread canceller([&] {
+        while (!released) {
+            if (IsWindowVisible(dialog)) {
+                PostMessageA(dialog, WM_KEYDOWN, VK_RIGHT, 0);
+                PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+                WaitUntil([&] { return IsWindowVisible(dialog) == 0; });
+            }
+            Sleep(10);
+        }
+    });
+    RunHotkeyAction(0, 1);
+    released = true;
+    canceller.join();
+    EXPECT_EQ(questions, 1) << "the key-up asked again";
 
     // OK on a system that is not of the NT platform: no privilege work.
     IsNtPlatform = 0;

@@ -1,4 +1,5 @@
 // Launch actions starting real processes: one press, one start.
+#include "MessageUnit/MessageUnit.h"
 #include "actions/WindowActions.h"
 #include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -56,6 +58,28 @@ TEST(LaunchProcessTest, RunProgramStartsOncePerPressThroughTheShellOrAsACommandL
     EXPECT_EQ(lines[0].find("--fast"), std::string::npos);
     EXPECT_NE(lines[1].find("--fast"), std::string::npos);
     SetTableReferences(nullptr);
+}
+
+TEST(LaunchProcessTest, ARunProgramThatCannotStartIsToldByName)
+{
+    const std::string folder = MakeScratchFolder("launch missing");
+    const std::string missing = folder + "no such tool.exe";
+    WriteWholeFile(folder + "Hotkey.tbl", TableFileBytes([&](HotkeyTable& t) {
+                       PutSlot(t, 0, ModCtrl, 30, ActRunProgram, 0, 1);
+                       PutPath(t, 0, missing.c_str());
+                       t.Header.NormalCount = 1;
+                   }));
+    MainFormHarness harness(folder);
+    HWND dialog = MessageForm->Handle();
+    std::thread answer([&] {
+        if (WaitUntil([&] { return IsWindowVisible(dialog) != 0; }))
+            PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    MessageForm->MessageText.clear();
+    RunHotkeyAction(0, 0);
+    answer.join();
+    EXPECT_EQ(MessageForm->TitleText, "Warning");
+    EXPECT_EQ(MessageForm->MessageText, "The program \"" + missing + "\" was not found.");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "actions/SessionActions.h"
 #include "actions/WindowActions.h"
 #include "table/TableFile.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,37 @@ TEST(BrowserCommand, MadeFromTheRegistrysOpenCommand)
         EXPECT_EQ(BrowserCommandFromRegistry(c.registry), c.command) << c.registry;
 }
 
-TEST(BrowserCommand, CommandLineQuotesAProgramPathAndAddsOneBlankBeforeTheAddress)
+TEST(BrowserCommand, CommandLineQuotesTheProgramAndPassesTheAddressAsOneArgument)
 {
     const std::string address = "http://example.invalid/Page";
-    EXPECT_EQ(BrowserCommandLine("C:\\A B\\X.EXE", nullptr), "\"C:\\A B\\X.EXE\"");
-    EXPECT_EQ(BrowserCommandLine("C:\\A B\\X.EXE", &address), "\"C:\\A B\\X.EXE\" http://example.invalid/Page");
-    EXPECT_EQ(BrowserCommandLine("RUNDLL32 URL.DLL", &address), "RUNDLL32 URL.DLL http://example.invalid/Page");
+    const std::string blanks = "http://example.invalid/a page";
+    const std::string empty;
+    const struct {
+        const char* command;
+        const std::string* address;
+        const char* line;
+    } cases[] = {
+        {"C:\\A B\\X.EXE", nullptr, "\"C:\\A B\\X.EXE\""},
+        {"C:\\A B\\X.EXE", &address, "\"C:\\A B\\X.EXE\" \"http://example.invalid/Page\""},
+        {"C:\\A B\\X.EXE", &blanks, "\"C:\\A B\\X.EXE\" \"http://example.invalid/a page\""},
+        {"C:\\A B\\X.EXE", &empty, "\"C:\\A B\\X.EXE\""},
+        {"  C:\\A B\\X.EXE  ", nullptr, "\"C:\\A B\\X.EXE\""},  // outer blanks go before the quoting
+        {"RUNDLL32 URL.DLL", &address, "RUNDLL32 URL.DLL \"http://example.invalid/Page\""},
+        {"", &address, ""},  // no browser: nothing to start, the address is no program
+        {"   ", &address, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowserCommandLine(c.command, c.address), c.line) << "[" << c.command << "]";
+}
+
+TEST(LaunchCommandLine, AnExistingProgramWithBlanksIsQuotedAndAnyOtherTextGoesAsItStands)
+{
+    EXPECT_EQ(ProgramCommandLine("C:\\Program Files\\Tool\\tool.exe", true),
+              "\"C:\\Program Files\\Tool\\tool.exe\"");
+    EXPECT_EQ(ProgramCommandLine("C:\\Tools\\tool.exe", true), "C:\\Tools\\tool.exe");
+    EXPECT_EQ(ProgramCommandLine("C:\\Tools\\tool.exe --fast", false), "C:\\Tools\\tool.exe --fast");
+    EXPECT_EQ(ProgramCommandLine("\"C:\\A B\\t.exe\" -x", false), "\"C:\\A B\\t.exe\" -x");
+    EXPECT_EQ(ExplorerCommandLine("C:\\Windows"), "\"C:\\Windows\\explorer.exe\"");
 }
 
 class LaunchActionsTest : public ::testing::Test {
@@ -94,11 +120,13 @@ protected:
     int registryReads_ = 0;
 };
 
-TEST_F(LaunchActionsTest, OnePressStartsOneProcess)
+TEST_F(LaunchActionsTest, OnePressStartsOneExplorerFromTheWindowsFolder)
 {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
     Slot(0, ActRunExplorer, 0);
     Press(0);
-    EXPECT_EQ(started_, std::vector<std::string>{"Explorer.exe"});
+    EXPECT_EQ(started_, std::vector<std::string>{"\"" + std::string(windows) + "\\explorer.exe\""});
 }
 
 TEST_F(LaunchActionsTest, RunProgramOpensThroughTheShellAndFallsBackToACommandLine)
@@ -114,6 +142,23 @@ TEST_F(LaunchActionsTest, RunProgramOpensThroughTheShellAndFallsBackToACommandLi
     EXPECT_EQ(started_, std::vector<std::string>{"C:\\Tools\\run.exe --fast"});
 }
 
+TEST_F(LaunchActionsTest, RunProgramStartsNothingForAnEmptyTextAndQuotesAnExistingPathWithBlanks)
+{
+    Slot(0, ActRunProgram, 4, "");
+    Slot(1, ActRunProgram, 5, "   ");
+    Press(0);
+    Press(1);
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(started_.empty());
+
+    const std::string program = MakeScratchFolder("launch blanks") + "my tool.exe";
+    WriteWholeFile(program, {'M', 'Z'});
+    shellOpens_ = false;
+    Slot(2, ActRunProgram, 6, program.c_str());
+    Press(2);
+    EXPECT_EQ(started_, std::vector<std::string>{"\"" + program + "\""});
+}
+
 TEST_F(LaunchActionsTest, RunBrowserWithAndWithoutAnAddress)
 {
     Slot(0, ActRunBrowser, NoPathRecord);
@@ -122,7 +167,7 @@ TEST_F(LaunchActionsTest, RunBrowserWithAndWithoutAnAddress)
     Press(1);
     Press(0);
     const std::vector<std::string> expected = {"\"C:\\WEB TOOLS\\SURF.EXE\"",
-                                               "\"C:\\WEB TOOLS\\SURF.EXE\" http://example.invalid/",
+                                               "\"C:\\WEB TOOLS\\SURF.EXE\" \"http://example.invalid/\"",
                                                "\"C:\\WEB TOOLS\\SURF.EXE\""};
     EXPECT_EQ(started_, expected);
     EXPECT_EQ(registryReads_, 1) << "the command is read once and kept";
@@ -142,6 +187,49 @@ TEST_F(LaunchActionsTest, RunBrowserTriesTheRegistryAgainAfterAFailure)
     registryValue_ = "c:\\b.exe";
     Press(0);
     EXPECT_EQ(started_.back(), "\"C:\\B.EXE\"");
+}
+
+TEST_F(LaunchActionsTest, RunBrowserWithoutABrowserCommandStartsNothingNotEvenTheAddress)
+{
+    Slot(0, ActRunBrowser, 3, "http://example.invalid/");
+    registryValue_ = "";
+    Press(0);
+    registryValue_ = "   ";
+    Press(0);
+    EXPECT_TRUE(started_.empty());
+}
+
+// The real registry reader, on a value written into this prefix's registry.
+TEST_F(LaunchActionsTest, RunBrowserReadsTheOpenCommandFromTheRegistry)
+{
+    const char* const key = "http\\shell\\open\\command";
+    HKEY command = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &command, nullptr),
+              ERROR_SUCCESS);
+    char saved[1024] = {};
+    DWORD savedSize = sizeof saved;
+    DWORD savedType = REG_SZ;
+    const bool hadValue =
+        RegQueryValueExA(command, nullptr, nullptr, &savedType, reinterpret_cast<BYTE*>(saved), &savedSize) ==
+        ERROR_SUCCESS;
+    const std::string value = "\"C:\\Program Files\\Web Tool\\tool.exe\" -url \"%1\"";
+    RegSetValueExA(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+
+    UseRealSessionSystem();
+    Session.StartProcess = [this](const std::string& line) {
+        started_.push_back(line);
+        return true;
+    };
+    Slot(0, ActRunBrowser, 2, "http://example.invalid/a b");
+    Press(0);
+
+    if (hadValue)
+        RegSetValueExA(command, nullptr, 0, savedType, reinterpret_cast<const BYTE*>(saved), savedSize);
+    else
+        RegDeleteValueA(command, nullptr);
+    RegCloseKey(command);
+    EXPECT_EQ(started_, std::vector<std::string>{
+                            "\"C:\\PROGRAM FILES\\WEB TOOL\\TOOL.EXE\" \"http://example.invalid/a b\""});
 }
 
 }  // namespace

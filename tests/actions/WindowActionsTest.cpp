@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -201,6 +202,75 @@ TEST_F(WindowActionsTest, TheDesktopIsNeverMinimizedMaximizedOrRestoredToNormal)
     EXPECT_EQ(Header->RestoreWindow, 0u);
     HWND other = Foreground(ResizableStyle, SW_SHOWNORMAL, "Program Managers");  // not exactly the name
     EXPECT_FALSE(IsDesktopWindow(other));
+}
+
+TEST_F(WindowActionsTest, TheDesktopIsNeverMovedOrResized)
+{
+    HWND manager = Foreground(ResizableStyle, SW_SHOWNORMAL, "Program Manager");
+    for (uint8_t action = ActMoveLeft; action <= ActShrinkDown; ++action) {
+        SCOPED_TRACE("action " + std::to_string(action));
+        const HotkeySlot& slot = Slot(0, action, 9);
+        if (action <= ActMoveDown)
+            MoveForegroundWindow(slot);
+        else
+            ChangeForegroundWindow(slot);
+        const RECT after = PlacementOf(manager).rcNormalPosition;
+        EXPECT_TRUE(EqualRect(&after, &StartRect));
+    }
+}
+
+TEST(SteppedRect, AShrinkStopsAtTheSmallestSize)
+{
+    const SIZE smallest{120, 30};
+    const RECT r{100, 100, 400, 300};  // 300 x 200
+    const RECT narrow{100, 100, 150, 120};  // already below the smallest size
+    const struct {
+        RECT from;
+        uint8_t action;
+        int step;
+        RECT expected;
+    } cases[] = {
+        {r, ActShrinkLeft, 50, {150, 100, 400, 300}},   {r, ActShrinkLeft, 200, {280, 100, 400, 300}},
+        {r, ActShrinkRight, 200, {100, 100, 220, 300}}, {r, ActShrinkUp, 180, {100, 270, 400, 300}},
+        {r, ActShrinkDown, 180, {100, 100, 400, 130}},  {r, ActShrinkDown, 20, {100, 100, 400, 280}},
+        {narrow, ActShrinkLeft, 10, narrow},            {narrow, ActShrinkRight, 10, narrow},
+        {narrow, ActShrinkUp, 10, narrow},              {narrow, ActShrinkDown, 10, narrow},
+        {narrow, ActExtendRight, 10, {100, 100, 160, 120}}, {r, ActMoveLeft, 500, {-400, 100, -100, 300}},
+    };
+    for (const auto& c : cases) {
+        const RECT got = SteppedRect(c.from, c.action, c.step, smallest);
+        EXPECT_TRUE(EqualRect(&got, &c.expected))
+            << "action " << int(c.action) << " step " << c.step << ": " << got.left << "," << got.top << ","
+            << got.right << "," << got.bottom;
+    }
+}
+
+TEST_F(WindowActionsTest, HeldShrinkKeysLeaveAWindowOfTheSmallestDraggableSize)
+{
+    const LONG minWidth = GetSystemMetrics(SM_CXMINTRACK);
+    const LONG minHeight = GetSystemMetrics(SM_CYMINTRACK);
+    HWND window = Foreground(ResizableStyle);
+    for (int tick = 0; tick < 20; ++tick) {
+        ChangeForegroundWindow(Slot(0, ActShrinkLeft, 50));
+        ChangeForegroundWindow(Slot(1, ActShrinkUp, 50));
+    }
+    const RECT after = PlacementOf(window).rcNormalPosition;
+    EXPECT_EQ(after.right, StartRect.right);
+    EXPECT_EQ(after.bottom, StartRect.bottom);
+    EXPECT_EQ(after.right - after.left, std::min(minWidth, StartRect.right - StartRect.left));
+    EXPECT_EQ(after.bottom - after.top, std::min(minHeight, StartRect.bottom - StartRect.top));
+}
+
+TEST_F(WindowActionsTest, MinimizeActsOnTheKeyDownOnly)
+{
+    Slot(0, ActMinimize);
+    HWND first = Foreground(ResizableStyle);
+    RunHotkeyAction(0, 0);
+    HWND second = Foreground(ResizableStyle);  // the front window changes before the key comes up
+    RunHotkeyAction(0, 1);
+    EXPECT_EQ(PlacementOf(first).showCmd, UINT(SW_SHOWMINIMIZED));
+    EXPECT_EQ(PlacementOf(second).showCmd, UINT(SW_SHOWNORMAL));
+    EXPECT_EQ(WindowFromStored(Header->RestoreWindow), first);
 }
 
 TEST_F(WindowActionsTest, DisabledSlotsAndIndexesOutsideTheTableDoNothing)

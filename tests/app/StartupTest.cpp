@@ -98,12 +98,22 @@ TEST(SingleInstanceTest, SecondStartEndsAtOnceWhileTheFirstRuns)
     HWND main = WaitForMainWindow(first);
     ASSERT_NE(main, nullptr);
 
+    // A message box is looked for while the second start still runs.
     ChildProcess second(folder + "Hotkey.exe", folder);
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            box = FindProcessWindow(second.Id(), "#32770");
+            return box != nullptr || !second.Running();
+        },
+        20000);
+    EXPECT_EQ(box, nullptr) << "the second start showed a message box";
+    if (box)
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
     DWORD exitCode = 99;
     ASSERT_TRUE(second.WaitForExit(20000, exitCode));
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(first.Running());
-    EXPECT_EQ(FindProcessWindow(second.Id(), "#32770"), nullptr);
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(first.WaitForExit(20000, exitCode));
