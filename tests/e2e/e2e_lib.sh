@@ -79,14 +79,35 @@ settled() {
     echo "$last"
 }
 
-# Holds a key combination for a second, then lets go of it in reverse order.
-hold() {
+# Holds a key combination for a while (in seconds), then lets go of it in
+# reverse order.
+hold_for() {
+    local seconds="$1"
+    shift
     xdotool keydown "$@"
-    sleep 1
+    sleep "$seconds"
     local reversed=() key
     for key in "$@"; do reversed=("$key" "${reversed[@]}"); done
     xdotool keyup "${reversed[@]}"
 }
+hold() { hold_for 1 "$@"; }
+
+# Presses at a client point of the main window and drags by (dx, dy) in steps.
+drag_from() {
+    local x y
+    read -r x y < <(window_origin)
+    point_at $((x + $1)) $((y + $2))
+    xdotool mousedown 1
+    sleep 0.2
+    local step
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((x + $1 + $3 * step / 5)) $((y + $2 + $4 * step / 5))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+}
+
 
 # The key source copied into $program, with the given arguments; ended by
 # stop_key_source (it outlives the program otherwise).

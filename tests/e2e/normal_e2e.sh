@@ -78,16 +78,17 @@ sleep 0.3
 click_at $((dx + 240)) $((dy + 106))
 xdotool key End shift+Home BackSpace
 xdotool type --delay 50 "$step"
-picture edit-dialog-normal.png 390 170 "$dx" "$dy"
+picture normal-dialog.png 390 170 "$dx" "$dy"
 click_at $((dx + 156)) $((dy + 144))
 eventually dialog_gone || fail "Apply did not close the dialog"
 picture normal-list.png 500 358 "$x0" "$y0"
 
-# The main window in front, then the new hotkey held down.
-click_at $((x0 + 250)) $((y0 + 20))
+# The main window in front and near the left edge (its close picture must
+# stay on the screen), then the new hotkey held down for a moment.
+drag_from 250 20 $((40 - x0)) 0
 sleep 2   # the key source looks for the program's slots about twice a second
 left=$(settled 1)
-hold ctrl alt Right
+hold_for 0.3 ctrl alt Right
 after=$(settled 1)
 moved=$((after - left))
 [ "$moved" -gt "$step" ] && [ $((moved % step)) = 0 ] ||

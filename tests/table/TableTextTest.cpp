@@ -124,8 +124,10 @@ TEST(TableTextRoundTrip, EveryActionModifierAndTextShapeComesBackByteForByte)
     const std::string texts[] = {"", std::string(128, 'x'), "C:\\Program Files\\a b\\run.exe",
                                  "\"quoted\"", "^^^", std::string("\x01\x1f\x7f\x80\xff"), "  two  spaces  ",
                                  "http://host.invalid/?a=1&b=\"2\""};
-    for (const std::string& text : texts)
-        table->Slots[slot++] = MakeSlot(ModCtrlAltShift, uint8_t(slot), ActRunProgram, PutText(*table, text));
+    for (const std::string& text : texts) {
+        table->Slots[slot] = MakeSlot(ModCtrlAltShift, uint8_t(slot + 1), ActRunProgram, PutText(*table, text));
+        ++slot;
+    }
     table->Slots[slot] = MakeSlot(ModAlt, 88, ActRunBrowser, PutText(*table, "http://a.invalid"));
     table->Slots[slot].Reserved1 = 0xAB;
     table->Slots[slot].Reserved2 = 0x12345678;
