@@ -30,6 +30,7 @@ int IgnoreCheckChanges = 1;
 int FirstActivation = 1;
 HRGN TitleBandRegion = nullptr;
 int ImageCaptureActive = 0;
+int NormalKindOffered = 0;
 
 const char* const SkinModuleName = "HotkeyRC.dll";
 
@@ -192,6 +193,9 @@ void THotkeyForm::SetUpSkin()
     HotkeyTableListView->SetColor(ListViewColor);
     FnHotkeyTableListView->SetColor(ListViewColor);
     HotkeyKindComboBox->SetItemIndex(0);
+    // A working hotkey is never one the user cannot see or remove.
+    if (NormalKindOffered || (Header && Header->NormalCount > 0))
+        HotkeyKindComboBox->SetEnabled(true);
     TImage* const commandPictures[] = {AddHotkeyImage, DeleteHotkeyImage, EditHotkeyImage,
                                        EnableAlImage,  DisableAllmage,    DeleteAlImage};
     for (TImage* picture : commandPictures)

@@ -113,6 +113,9 @@ extern int IgnoreCheckChanges;
 extern int FirstActivation;
 extern HRGN TitleBandRegion;
 extern int ImageCaptureActive;
+// 1 when the user asked for the normal hotkeys too ("--normal"): the kind
+// selector is then enabled, as it is for a table that holds normal hotkeys.
+extern int NormalKindOffered;
 
 // Window chrome: the shared state of the window-button pictures and of the
 // six command pictures (all 0 at start).

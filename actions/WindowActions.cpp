@@ -54,6 +54,42 @@ void MoveEdges(RECT& rect, unsigned action, int step)
     rect = SteppedRect(rect, action, step, SmallestTrackSize());
 }
 
+// Writing the result of a step. Windows of other processes take no
+// placement under Wine, but they do take SetWindowPos: a window in its normal
+// state gets its new rectangle that way. The placement's rectangle is in
+// work-area coordinates and SetWindowPos's in screen coordinates; a normal
+// window's two rectangles differ by the same offset before and after the step.
+void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement)
+{
+    if (IsIconic(window) || IsZoomed(window)) {
+        SetWindowPlacement(window, &placement);
+        return;
+    }
+    WINDOWPLACEMENT current{};
+    current.length = sizeof current;
+    RECT screen{};
+    if (!GetWindowPlacement(window, &current) || !GetWindowRect(window, &screen))
+        return;
+    const RECT& target = placement.rcNormalPosition;
+    const int dx = screen.left - current.rcNormalPosition.left;
+    const int dy = screen.top - current.rcNormalPosition.top;
+    SetWindowPos(window, nullptr, target.left + dx, target.top + dy, target.right - target.left,
+                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+// Minimize, maximize, normal size and restore keep to the placement; where
+// it is refused (another process's window under Wine), the same show command
+// goes through ShowWindow.
+void WriteWindowShowState(HWND window, const WINDOWPLACEMENT& placement)
+{
+    if (SetWindowPlacement(window, &placement))
+        return;
+    WINDOWPLACEMENT current{};
+    current.length = sizeof current;
+    if (GetWindowPlacement(window, &current) && current.showCmd != placement.showCmd)
+        ShowWindow(window, int(placement.showCmd));
+}
+
 void StartRepeat(HotkeySlot& slot, unsigned action)
 {
     RepeatSlot = &slot;
@@ -154,7 +190,7 @@ void MoveForegroundWindow(const HotkeySlot& slot)
     HWND window = ReadForegroundPlacement();
     if (IsMoveAction(slot.Action) && !IsDesktopWindow(window))
         MoveEdges(PlacementWork.rcNormalPosition, slot.Action, slot.Parameter);
-    SetWindowPlacement(window, &PlacementWork);
+    WriteWindowRectangle(window, PlacementWork);
 }
 
 void ChangeForegroundWindow(const HotkeySlot& slot)
@@ -180,7 +216,10 @@ void ChangeForegroundWindow(const HotkeySlot& slot)
         if (!IsDesktopWindow(window))
             PlacementWork.showCmd = SW_SHOWNORMAL;
     }
-    SetWindowPlacement(window, &PlacementWork);
+    if (IsResizeAction(action))
+        WriteWindowRectangle(window, PlacementWork);
+    else
+        WriteWindowShowState(window, PlacementWork);
 }
 
 bool IsDesktopWindow(HWND window)
@@ -201,6 +240,6 @@ void RestoreMinimizedWindow()
     placement.length = sizeof placement;
     GetWindowPlacement(window, &placement);
     placement.showCmd = Header->RestoreShowCmd;
-    SetWindowPlacement(window, &placement);
+    WriteWindowShowState(window, placement);
     Header->RestoreWindow = 0;
 }

@@ -91,19 +91,43 @@ TEST(MainWindowTest, TableFileBecomesRowsAndArmsExactlyTheEnabledSlots)
     EXPECT_EQ(Header->MainWindow, uint32_t(reinterpret_cast<uintptr_t>(form->Handle())));
 }
 
-TEST(MainWindowTest, StartsWithTheFnListInFrontAndTheSelectorDisabled)
+std::vector<uint8_t> FnOnlyTable()
 {
-    MainFormHarness harness(MakeFolderWithTable());
-    THotkeyForm* form = harness.Form();
-    harness.ShowAndActivate();
-    EXPECT_EQ(form->HotkeyKindComboBox->ItemIndex(), 0);
-    EXPECT_EQ(form->HotkeyKindComboBox->Text(), "Notebook Fn Hotkey");
-    EXPECT_FALSE(IsWindowEnabled(form->HotkeyKindComboBox->Handle()));
-    // The front list is the one the system hit-tests at the lists' spot.
-    POINT inside{200, 200};
-    ClientToScreen(form->Handle(), &inside);
-    EXPECT_EQ(WindowFromPoint(inside), form->FnHotkeyTableListView->Handle());
-    EXPECT_EQ(IgnoreCheckChanges, 0);
+    return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });
+}
+
+// The selector is enabled by the switch or by normal hotkeys in the table;
+// the Fn list is in front either way.
+TEST(MainWindowTest, StartsWithTheFnListInFrontAndTheSelectorEnabledOnlyForNormalHotkeys)
+{
+    const struct {
+        const char* name;
+        std::vector<uint8_t> table;
+        int offered;
+        bool enabled;
+    } cases[] = {
+        {"Fn hotkeys only", FnOnlyTable(), 0, false},
+        {"a normal hotkey in the table", SampleTable(), 0, true},
+        {"--normal", FnOnlyTable(), 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = MakeScratchFolder("mainwindow");
+        WriteWholeFile(folder + "Hotkey.tbl", c.table);
+        NormalKindOffered = c.offered;
+        MainFormHarness harness(folder);
+        NormalKindOffered = 0;
+        THotkeyForm* form = harness.Form();
+        harness.ShowAndActivate();
+        EXPECT_EQ(form->HotkeyKindComboBox->ItemIndex(), 0);
+        EXPECT_EQ(form->HotkeyKindComboBox->Text(), "Notebook Fn Hotkey");
+        EXPECT_EQ(IsWindowEnabled(form->HotkeyKindComboBox->Handle()) != 0, c.enabled);
+        // The front list is the one the system hit-tests at the lists' spot.
+        POINT inside{200, 200};
+        ClientToScreen(form->Handle(), &inside);
+        EXPECT_EQ(WindowFromPoint(inside), form->FnHotkeyTableListView->Handle());
+        EXPECT_EQ(IgnoreCheckChanges, 0);
+    }
 }
 
 TEST(MainWindowTest, CheckBoxesArmAndDisarmOnlyAfterTheFirstActivation)

@@ -286,6 +286,51 @@ TEST_F(WindowActionsTest, DisabledSlotsAndIndexesOutsideTheTableDoNothing)
     EXPECT_TRUE(EqualRect(&after, &StartRect));
 }
 
+RECT Bounds(HWND window)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// Under Wine another process's window takes no placement; the actions reach
+// it all the same, with the result they have on a window of our own.
+TEST_F(WindowActionsTest, AnotherProcesssWindowIsMovedResizedAndShownAsAsked)
+{
+    ChildProcess other(TestProgramFolder() + "other_window.exe", TestProgramFolder());
+    ASSERT_TRUE(other.Started());
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = FindProcessWindow(other.Id(), "OtherWindow")) != nullptr; }));
+    MakeForeground(window);
+    ASSERT_EQ(GetForegroundWindow(), window);
+    const RECT start = Bounds(window);
+    auto boundsAre = [&](const RECT& expected) {
+        return WaitUntil([&] { const RECT now = Bounds(window); return EqualRect(&now, &expected) != 0; }, 5000);
+    };
+
+    MoveForegroundWindow(Slot(0, ActMoveRight, 7));
+    EXPECT_TRUE(boundsAre(Shifted(start, 7, 0, 7, 0))) << "moved by one step";
+    ChangeForegroundWindow(Slot(0, ActExtendDown, 5));
+    EXPECT_TRUE(boundsAre(Shifted(start, 7, 0, 7, 5))) << "one edge moved by one step";
+    ChangeForegroundWindow(Slot(0, ActShrinkLeft, 3));
+    EXPECT_TRUE(boundsAre(Shifted(start, 10, 0, 7, 5)));
+
+    ChangeForegroundWindow(Slot(0, ActMaximize));
+    EXPECT_TRUE(WaitUntil([&] { return IsZoomed(window) != 0; }, 5000)) << "maximized";
+    ChangeForegroundWindow(Slot(0, ActShowNormal));
+    EXPECT_TRUE(WaitUntil([&] { return IsZoomed(window) == 0; }, 5000)) << "normal size again";
+    EXPECT_TRUE(boundsAre(Shifted(start, 10, 0, 7, 5))) << "at the rectangle it had";
+
+    Slot(0, ActMinimize);
+    Slot(1, ActRestore);
+    RunHotkeyAction(0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) != 0; }, 5000)) << "minimized";
+    EXPECT_EQ(WindowFromStored(Header->RestoreWindow), window);
+    RunHotkeyAction(1, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == 0; }, 5000)) << "restored";
+    EXPECT_TRUE(boundsAre(Shifted(start, 10, 0, 7, 5)));
+}
+
 TEST(StoredWindowHandle, ComesBackSignExtended)
 {
     EXPECT_EQ(WindowFromStored(0xFFFF0010u), reinterpret_cast<HWND>(intptr_t(-65520)));

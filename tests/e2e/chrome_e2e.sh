@@ -20,22 +20,6 @@ click_at() {
     xdotool mouseup 1
 }
 
-# Presses at a client point of the main window and drags by (dx, dy) in steps.
-drag_from() {
-    local x y
-    read -r x y < <(window_origin)
-    point_at $((x + $1)) $((y + $2))
-    xdotool mousedown 1
-    sleep 0.2
-    local step
-    for step in 1 2 3 4 5; do
-        xdotool mousemove $((x + $1 + $3 * step / 5)) $((y + $2 + $4 * step / 5))
-        sleep 0.1
-    done
-    xdotool mouseup 1
-    sleep 0.5
-}
-
 # The screen position of the program's tray icon: the middle of the orange
 # bolt of its picture, looked for along the bottom edge of the screen.
 tray_icon_position() {

@@ -65,11 +65,70 @@ point_at() {
     sleep 0.1
 }
 
-# Starts the program copied into $program (with the table already there) and
-# sets $window to its main window once shown. Ends the test as skipped when
-# another Hotkey.exe holds the single-instance lock in this prefix.
+# The left (1) or top (2) edge of $window once it has stood still for a while.
+settled() {
+    local field="$1" last now calm=0 i
+    last=$(window_origin | cut -d' ' -f"$field")
+    for i in $(seq 1 40); do
+        sleep 0.2
+        now=$(window_origin | cut -d' ' -f"$field")
+        if [ "$now" = "$last" ]; then calm=$((calm + 1)); else calm=0; fi
+        last=$now
+        [ "$calm" -ge 3 ] && break
+    done
+    echo "$last"
+}
+
+# Holds a key combination for a while (in seconds), then lets go of it in
+# reverse order.
+hold_for() {
+    local seconds="$1"
+    shift
+    xdotool keydown "$@"
+    sleep "$seconds"
+    local reversed=() key
+    for key in "$@"; do reversed=("$key" "${reversed[@]}"); done
+    xdotool keyup "${reversed[@]}"
+}
+hold() { hold_for 1 "$@"; }
+
+# Presses at a client point of the main window and drags by (dx, dy) in steps.
+drag_from() {
+    local x y
+    read -r x y < <(window_origin)
+    point_at $((x + $1)) $((y + $2))
+    xdotool mousedown 1
+    sleep 0.2
+    local step
+    for step in 1 2 3 4 5; do
+        xdotool mousemove $((x + $1 + $3 * step / 5)) $((y + $2 + $4 * step / 5))
+        sleep 0.1
+    done
+    xdotool mouseup 1
+    sleep 0.5
+}
+
+
+# The key source copied into $program, with the given arguments; ended by
+# stop_key_source (it outlives the program otherwise).
+keys_pid=""
+start_key_source() {
+    (cd "$program" && exec wine ./HotkeyKeys.exe "$@" </dev/null >/dev/null 2>&1) &
+    keys_pid=$!
+}
+stop_key_source() {
+    [ -n "$keys_pid" ] || return 0
+    (cd "$program" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || true
+    wait "$keys_pid" 2>/dev/null || true
+    keys_pid=""
+}
+
+# Starts the program copied into $program (with the table already there),
+# with the given arguments, and sets $window to its main window once shown.
+# Ends the test as skipped when another Hotkey.exe holds the single-instance
+# lock in this prefix.
 start_program() {
-    (cd "$program" && exec wine ./Hotkey.exe </dev/null >/dev/null 2>&1) &
+    (cd "$program" && exec wine ./Hotkey.exe "$@" </dev/null >/dev/null 2>&1) &
     pid=$!
     eventually up_or_ended || fail "the main window did not come up"
     if ! main_window_up; then

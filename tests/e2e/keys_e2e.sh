@@ -26,29 +26,6 @@ trap release_keys_and_clean_up EXIT
 starts() { [ -f "$program/started.txt" ] && wc -l <"$program/started.txt" || echo 0; }
 started_times() { [ "$(starts)" = "$1" ]; }
 
-# The left or top edge of the main window once it has stood still for a while.
-settled() {
-    local field="$1" last now calm=0 i
-    last=$(window_origin | cut -d' ' -f"$field")
-    for i in $(seq 1 40); do
-        sleep 0.2
-        now=$(window_origin | cut -d' ' -f"$field")
-        if [ "$now" = "$last" ]; then calm=$((calm + 1)); else calm=0; fi
-        last=$now
-        [ "$calm" -ge 3 ] && break
-    done
-    echo "$last"
-}
-
-# Holds a key combination for a second, then lets go of it in reverse order.
-hold() {
-    xdotool keydown "$@"
-    sleep 1
-    local reversed=() key
-    for key in "$@"; do reversed=("$key" "${reversed[@]}"); done
-    xdotool keyup "${reversed[@]}"
-}
-
 # A held key moved the window by whole steps, more than one of them, and no
 # further once it came up.
 check_moved() {

@@ -1,0 +1,33 @@
+// The commands of HotkeyTable: the table file as text and back. The file
+// system is reached only through TableTextFiles, so the commands build and
+// are tested natively and under Windows alike.
+#pragma once
+
+#include "table/HotkeyTable.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TableTextFiles {
+    // The whole content of a file; false when it cannot be read.
+    std::function<bool(const std::string& path, std::string& bytes)> Read;
+    // Writes an exported text; false when it cannot.
+    std::function<bool(const std::string& path, const std::string& text)> Write;
+    // True while a Hotkey.exe runs that would write its own table over this one.
+    std::function<bool(const std::string& tablePath)> ProgramRuns;
+    // Writes the table the way the program does (through a temporary file
+    // that replaces the old one in one step); "" or why it failed.
+    std::function<std::string(const std::string& tablePath, const HotkeyTable& table)> SaveTable;
+};
+
+constexpr int CommandDone = 0;
+constexpr int CommandRefused = 1;
+constexpr int CommandUsage = 2;
+
+extern const char* const TableTextUsage;
+
+// Runs "export TABLE [FILE]" or "import FILE TABLE" (arguments without the
+// program's name). Text for standard output goes to out, messages to err.
+int RunTableTextCommand(const std::vector<std::string>& args, const TableTextFiles& files, std::string& out,
+                        std::string& err);
