@@ -1,6 +1,7 @@
 #include "actions/WindowActions.h"
 
 #include "Hotkey/Hotkey.h"
+#include "actions/KeySource.h"
 #include "actions/SessionActions.h"
 #include "platform/TTimer.h"
 #include "table/TableFile.h"
@@ -22,6 +23,11 @@ bool IsMoveAction(unsigned action)
 bool IsResizeAction(unsigned action)
 {
     return action >= ActExtendLeft && action <= ActShrinkDown;
+}
+
+bool IsSameRepeatKind(unsigned a, unsigned b)
+{
+    return (IsMoveAction(a) && IsMoveAction(b)) || (IsResizeAction(a) && IsResizeAction(b));
 }
 
 bool IsLaunchAction(unsigned action)
@@ -93,6 +99,9 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
     if (!Slots || slotIndex >= unsigned(SlotCount))
         return;
     HotkeySlot& slot = Slots[slotIndex];
+    // The key that started a repeat ends it, also after its slot was disabled.
+    if (released != 0 && &slot == RepeatSlot)
+        StopRepeat();
     if (slot.Enabled == 0)
         return;
     const unsigned action = slot.Action;
@@ -100,7 +109,7 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
         if (released == 0)
             StartRepeat(slot, action);
         else
-            SetRepeatTimer(false);
+            StopRepeat();
     } else if (action >= ActMinimize && action <= ActShowNormal) {
         ChangeForegroundWindow(slot);
     } else if (action == ActRestore) {
@@ -113,10 +122,30 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
     }
 }
 
+void StopRepeat()
+{
+    SetRepeatTimer(false);
+    RepeatSlot = nullptr;
+    RepeatAction = 0;
+}
+
+void StopRepeatOfSlot(int slotIndex)
+{
+    if (RepeatSlot && Slots && slotIndex >= 0 && slotIndex < SlotCount && RepeatSlot == &Slots[slotIndex])
+        StopRepeat();
+}
+
 void RepeatTick()
 {
-    if (!RepeatSlot)
+    if (!RepeatSlot) {
+        SetRepeatTimer(false);
         return;
+    }
+    // Nobody may be left holding a key that nothing can let go of.
+    if (RepeatSlot->Enabled == 0 || !IsSameRepeatKind(RepeatSlot->Action, RepeatAction) || KeySourceProcessEnded()) {
+        StopRepeat();
+        return;
+    }
     if (IsMoveAction(RepeatAction))
         MoveForegroundWindow(*RepeatSlot);
     else if (IsResizeAction(RepeatAction))
