@@ -228,8 +228,9 @@ void THotkeyForm::OnEndSession(TMessage& message)
         return;
     }
     // The log-off or shutdown was cancelled: the run goes on, every hotkey
-    // stays armed, and the end of the run still saves.
-    SaveCheckpoint();
+    // stays armed, and the end of the run still saves. A failure is told
+    // with the next change or at the end, not while the system waits.
+    SaveCheckpoint(false);
 }
 
 void THotkeyForm::OnHotkeyEvent(TMessage& message)

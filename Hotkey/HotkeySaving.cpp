@@ -60,13 +60,13 @@ const char* NoticeText(TableLoadNotice notice)
 
 }  // namespace
 
-void THotkeyForm::SaveCheckpoint()
+void THotkeyForm::SaveCheckpoint(bool tell)
 {
     // Unchanged is already safe: one write per change, none per slot event.
     if (!Table || !TableDiffersFromFile(*Table))
         return;
     const TableSaveResult result = WriteTableFile(*Table);
-    if (result.Written || CheckpointFailureTold)
+    if (result.Written || CheckpointFailureTold || !tell)
         return;
     CheckpointFailureTold = 1;
     WarnSaveFailed(result.Error);

@@ -493,8 +493,9 @@ TEST_F(TableCommands, EachChangeStopsTheRepeatOfItsSlotAndIsWrittenAtOnce)
         ASSERT_EQ(written.size(), expected.size());
         EXPECT_TRUE(std::equal(written.begin() + 16, written.end(), expected.begin() + 16));
         EXPECT_EQ(written[0], expected[0]) << "the count of normal hotkeys";
-        if (std::string(c.name) != "edited and applied")
+        if (std::string(c.name) != "edited and applied") {
             EXPECT_NE(written, loaded);
+        }
     }
 }
 
@@ -566,8 +567,9 @@ TEST_F(TableSaving, WhatTheLoadFoundIsToldOnceTheWindowIsUpAndAnUnreadFileIsLeft
         EXPECT_EQ(Shown(), c.told);
         Main()->EnableAllButtonClick(nullptr);  // a change
         harness_->Finish();
-        if (c.holdOpen)
+        if (c.holdOpen) {
             EXPECT_EQ(ReadWholeFile(folder + "Hotkey.tbl"), c.file) << "byte for byte as it was";
+        }
     }
 }
 

@@ -259,6 +259,12 @@ protected:
     {
         matcher_.Arm(SampleSlots());
     }
+    static bool Passes(const KeyVerdict& v) { return !v.Swallow && !v.Post; }
+    static bool Posts(const KeyVerdict& v, int slot, int released)
+    {
+        return v.Swallow && v.Post && v.Event == SlotEvent{slot, released};
+    }
+
     KeyMatcher matcher_;
     std::set<unsigned> held_;
     const KeyStroke Apps = Down(VkApps, 0x5D, true);

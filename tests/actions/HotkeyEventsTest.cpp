@@ -182,8 +182,8 @@ void PostFromAnotherProcess(const std::string& arguments)
 TEST_F(HotkeyEventsTest, EventsPostedByAnotherProcessReachTheDispatcher)
 {
     Build([](HotkeyTable& t) {
-        PutSlot(t, 5, ModCtrl, 30, ActMoveRight, Step, 1);
-        t.Header.NormalCount = 6;  // slots 0..4 stay free: the load packs them away
+        PutSlot(t, 0, ModCtrl, 30, ActMoveRight, Step, 1);
+        t.Header.NormalCount = 1;
     });
     // After the load the slot is packed to index 0; put it where the events name it.
     Slots[5] = Slots[0];
