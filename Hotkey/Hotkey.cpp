@@ -227,10 +227,12 @@ void THotkeyForm::OnEndSession(TMessage& message)
         SaveTableOnce();
         return;
     }
-    // The log-off or shutdown was cancelled: the run goes on, every hotkey
-    // stays armed, and the end of the run still saves. A failure is told
-    // with the next change or at the end, not while the system waits.
-    SaveCheckpoint(false);
+    // The log-off or shutdown was cancelled (or, under some systems, the
+    // process ends anyway): the table is written as it stands, but every
+    // hotkey stays armed and the end of the run still saves. A failure is
+    // told with the next change or at the end, not while the system waits.
+    if (Table)
+        WriteTableFile(*Table);
 }
 
 void THotkeyForm::OnHotkeyEvent(TMessage& message)

@@ -64,9 +64,8 @@ public:
 
     // Saving: after every change the user makes, the table is written as a
     // checkpoint (when it differs from the file); what the load found is told
-    // once the window is up; a save that loses changes is told (unless
-    // `tell` is false: the system waits on the message being handled).
-    void SaveCheckpoint(bool tell = true);
+    // once the window is up; a save that loses changes is told.
+    void SaveCheckpoint();
     void OnTableLoadNotice(TMessage& message);
     void SaveAtTheEnd();
     // Losing the mouse capture (a modal dialog, another window) returns the

@@ -60,13 +60,13 @@ const char* NoticeText(TableLoadNotice notice)
 
 }  // namespace
 
-void THotkeyForm::SaveCheckpoint(bool tell)
+void THotkeyForm::SaveCheckpoint()
 {
     // Unchanged is already safe: one write per change, none per slot event.
     if (!Table || !TableDiffersFromFile(*Table))
         return;
     const TableSaveResult result = WriteTableFile(*Table);
-    if (result.Written || CheckpointFailureTold || !tell)
+    if (result.Written || CheckpointFailureTold)
         return;
     CheckpointFailureTold = 1;
     WarnSaveFailed(result.Error);
