@@ -214,20 +214,32 @@ void THotkeyForm::FormActivate(TObject*)
         SetWindowState(wsNormal);
         ShowWindow(Handle(), SW_SHOW);
         MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
+        if (LoadNotice != TableLoadNotice::None)
+            PostMessageA(Handle(), WM_TABLELOADNOTICE, 0, 0);
     }
     FirstActivation = 0;
 }
 
 void THotkeyForm::FormDestroy(TObject*)
 {
-    SaveTableOnce();
+    SaveAtTheEnd();
     SetTableReferences(nullptr);
     tableBlock_.reset();
 }
 
-void THotkeyForm::OnEndSession(TMessage&)
+void THotkeyForm::OnEndSession(TMessage& message)
 {
-    SaveTableOnce();
+    // The session must not wait: a failure here is not shown.
+    if (message.WParam) {
+        SaveTableOnce();
+        return;
+    }
+    // The log-off or shutdown was cancelled (or, under some systems, the
+    // process ends anyway): the table is written as it stands, but every
+    // hotkey stays armed and the end of the run still saves. A failure is
+    // told with the next change or at the end, not while the system waits.
+    if (Table)
+        WriteTableFile(*Table);
 }
 
 void THotkeyForm::OnHotkeyEvent(TMessage& message)
@@ -261,6 +273,19 @@ void THotkeyForm::Dispatch(TMessage& message)
         return;
     case WM_DROPFILES:
         OnDropFiles(message);
+        return;
+    case WM_TABLELOADNOTICE:
+        OnTableLoadNotice(message);
+        return;
+    case WM_CANCELMODE:
+        OnCaptureLost();
+        TForm::Dispatch(message);
+        return;
+    case WM_CAPTURECHANGED:
+        // Our own releases pass no window; another window taking the mouse does.
+        if (message.LParam && reinterpret_cast<HWND>(message.LParam) != Handle())
+            OnCaptureLost();
+        TForm::Dispatch(message);
         return;
     default:
         TForm::Dispatch(message);

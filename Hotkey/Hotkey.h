@@ -62,6 +62,16 @@ public:
     void OnEndSession(TMessage& message);
     void OnHotkeyEvent(TMessage& message);
 
+    // Saving: after every change the user makes, the table is written as a
+    // checkpoint (when it differs from the file); what the load found is told
+    // once the window is up; a save that loses changes is told.
+    void SaveCheckpoint();
+    void OnTableLoadNotice(TMessage& message);
+    void SaveAtTheEnd();
+    // Losing the mouse capture (a modal dialog, another window) returns the
+    // window buttons and the command pictures to normal.
+    void OnCaptureLost();
+
     // Table commands
     void AddHotkeyButtonClick(TObject* sender);
     void DeleteHotkeyButtonClick(TObject* sender);
@@ -116,6 +126,10 @@ extern int ImageCaptureActive;
 // 1 when the user asked for the normal hotkeys too ("--normal"): the kind
 // selector is then enabled, as it is for a table that holds normal hotkeys.
 extern int NormalKindOffered;
+// A failed checkpoint is told once per run.
+extern int CheckpointFailureTold;
+// Posted to the main window at its first activation: tell what the load found.
+constexpr UINT WM_TABLELOADNOTICE = WM_APP + 1;
 
 // Window chrome: the shared state of the window-button pictures and of the
 // six command pictures (all 0 at start).

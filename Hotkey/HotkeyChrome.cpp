@@ -181,3 +181,26 @@ void THotkeyForm::OnPowerBroadcast(TMessage& message)
     ClickAtScreenCorner(screenWidth, screenHeight);
     mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
 }
+
+void THotkeyForm::OnCaptureLost()
+{
+    // A press whose release this window will not hear must not act later on
+    // whichever picture the pointer comes to.
+    if (WindowButtonCaptureActive || WindowButtonPressed || WindowButtonState != LookNormal) {
+        ShowPictureLook(MinimizeCloseImageList, 0, MinimizeImage);
+        ShowPictureLook(MinimizeCloseImageList, CloseLooksBase, CloseButtonImage);
+    }
+    WindowButtonCaptureActive = 0;
+    WindowButtonState = LookNormal;
+    WindowButtonPressed = 0;
+    WindowButtonBase = 0;
+    if (ImageCaptureActive || ImageButtonPressed || ImageButtonState != LookNormal) {
+        TImage* const commandPictures[] = {AddHotkeyImage, DeleteHotkeyImage, EditHotkeyImage,
+                                           EnableAlImage,  DisableAllmage,    DeleteAlImage};
+        for (TImage* picture : commandPictures)
+            ShowPictureLook(ImageList, picture->Tag * 3, picture);
+    }
+    ImageCaptureActive = 0;
+    ImageButtonState = LookNormal;
+    ImageButtonPressed = 0;
+}

@@ -193,6 +193,8 @@ TListView* THotkeyForm::ShownListView() const
 
 void THotkeyForm::AddHotkeyButtonClick(TObject*)
 {
+    if (!Table)
+        return;
     if (NormalKindShown()) {
         if (Header->NormalCount == uint32_t(NormalSlotCount)) {
             Warn(NoNormalSlotMessage);
@@ -212,20 +214,26 @@ void THotkeyForm::AddHotkeyButtonClick(TObject*)
     }
     EditHotkeyForm->ShowModal();
     EditHotkeyForm->PresetPath.clear();
+    SaveCheckpoint();
 }
 
 void THotkeyForm::EditHotkeyButtonClick(TObject*)
 {
+    if (!Table)
+        return;
     TListItem* row = ShownListView()->Selected();
     if (!row)
         return;
     EditHotkeyForm->ItemToEdit = row;
     EditHotkeyForm->EditMode = NormalKindShown() ? 2 : 3;
     EditHotkeyForm->ShowModal();
+    SaveCheckpoint();
 }
 
 void THotkeyForm::DeleteHotkeyButtonClick(TObject*)
 {
+    if (!Table)
+        return;
     const bool normal = NormalKindShown();
     TListView* list = ShownListView();
     TListItem* row = list->Selected();
@@ -251,10 +259,13 @@ void THotkeyForm::DeleteHotkeyButtonClick(TObject*)
     row->Delete();
     SelectRowAt(list, position);
     ZeroSlot(slot);
+    SaveCheckpoint();
 }
 
 void THotkeyForm::EnableAllButtonClick(TObject*)
 {
+    if (!Table)
+        return;
     const SlotRange kind = SlotsOfKind(NormalKindShown());
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled == 0) {
@@ -263,10 +274,13 @@ void THotkeyForm::EnableAllButtonClick(TObject*)
         }
     }
     CheckEveryRow(*this, ShownListView(), true);
+    SaveCheckpoint();
 }
 
 void THotkeyForm::DisableAllButtonClick(TObject*)
 {
+    if (!Table)
+        return;
     const SlotRange kind = SlotsOfKind(NormalKindShown());
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled != 0) {
@@ -275,16 +289,18 @@ void THotkeyForm::DisableAllButtonClick(TObject*)
         }
     }
     CheckEveryRow(*this, ShownListView(), false);
+    SaveCheckpoint();
 }
 
 void THotkeyForm::DeleteAlIButtonClick(TObject*)
 {
-    if (!Confirmed(DeleteAllQuestion))
+    if (!Table || !Confirmed(DeleteAllQuestion))
         return;
     if (NormalKindShown())
         DeleteAllNormalHotkeys(*this);
     else
         DeleteAllFnHotkeysButFirst(*this);
+    SaveCheckpoint();
 }
 
 void THotkeyForm::HotkeyTableListViewDblClick(TObject*)

@@ -127,6 +127,7 @@ void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
         normal ? RegisterNormalHotkey(Slots[i], i) : RegisterFnHotkey(Slots[i], i);
     else
         normal ? UnregisterNormalHotkey(i) : UnregisterFnHotkey(i - FirstFnSlot);
+    SaveCheckpoint();
 }
 
 void THotkeyForm::HotkeyKindComboBoxChange(TObject*)

@@ -1,6 +1,7 @@
 #include "actions/KeySource.h"
 
 #include "actions/KeySourceBlock.h"
+#include "actions/WindowActions.h"
 
 std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
 std::function<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal;
@@ -27,7 +28,36 @@ bool IsFnSlotIndex(int slotIndex)
 {
     return slotIndex >= FirstFnSlot && slotIndex < SlotCount;
 }
+
+// The key source process being watched, opened once per process id.
+HANDLE WatchedKeySource = nullptr;
+DWORD WatchedKeySourceId = 0;
+
+void StopWatchingKeySource()
+{
+    if (WatchedKeySource)
+        CloseHandle(WatchedKeySource);
+    WatchedKeySource = nullptr;
+    WatchedKeySourceId = 0;
+}
 }  // namespace
+
+bool KeySourceProcessEnded()
+{
+    const DWORD id = PublishedKeySourceProcess();
+    if (id == 0)
+        return false;
+    if (id != WatchedKeySourceId) {
+        StopWatchingKeySource();
+        WatchedKeySource = OpenProcess(SYNCHRONIZE, FALSE, id);
+        WatchedKeySourceId = id;
+    }
+    if (WatchedKeySource && WaitForSingleObject(WatchedKeySource, 0) != WAIT_OBJECT_0)
+        return false;
+    ForgetKeySourceProcess(id);
+    StopWatchingKeySource();
+    return true;
+}
 
 bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex)
 {
@@ -50,16 +80,20 @@ bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
 bool UnregisterNormalHotkey(int slotIndex)
 {
     Report("UnregisterNormalHotkey", slotIndex);
-    if (IsNormalSlotIndex(slotIndex))
+    if (IsNormalSlotIndex(slotIndex)) {
         DisarmKeySourceSlot(slotIndex);
+        StopRepeatOfSlot(slotIndex);  // its key-up will not come any more
+    }
     return true;
 }
 
 bool UnregisterFnHotkey(int fnPosition)
 {
     Report("UnregisterFnHotkey", fnPosition);
-    if (fnPosition >= 0 && fnPosition < FnSlotCount)
+    if (fnPosition >= 0 && fnPosition < FnSlotCount) {
         DisarmKeySourceSlot(FirstFnSlot + fnPosition);
+        StopRepeatOfSlot(FirstFnSlot + fnPosition);
+    }
     return true;
 }
 
@@ -79,6 +113,9 @@ DWORD WINAPI KeySourceListener(LPVOID event)
                 return 0;
             continue;
         }
+        // An event that cannot be waited on would make this loop spin a core.
+        if (waited == WAIT_FAILED)
+            return 1;
         if (waited != WAIT_OBJECT_0)
             continue;
         DWORD bytesRead = 0;

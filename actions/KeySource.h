@@ -32,6 +32,11 @@ extern std::atomic<HWND> KeySourceTargetWindow;
 
 constexpr int KeySourceBufferSize = 200;
 
+// Ends when its event cannot be waited on.
 DWORD WINAPI KeySourceListener(LPVOID event);
+
+// True once the key source process that the block names has ended; it is
+// then forgotten. False while it runs or when none is named.
+bool KeySourceProcessEnded();
 // Posts one slot event per whole 2-byte record; a trailing odd byte is dropped.
 void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount);

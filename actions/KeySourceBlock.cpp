@@ -78,7 +78,7 @@ KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
     // A block left behind by a program that ended without disarming may
     // still list armed slots: clear them before naming the new window.
     for (int i = 0; i < SlotCount; ++i)
-        block.Store(i, SlotRecord{uint8_t(i), 0, 0, false});
+        block.Store(i, SlotRecord{uint8_t(i), 0, 0, false, false});
     InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->MainWindow),
                           LONG64(reinterpret_cast<uintptr_t>(mainWindow)));
     StoreWord(view->RecordCount, SlotCount);
@@ -90,11 +90,11 @@ KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
 
 KeySourceBlock KeySourceBlock::Open(const std::string& name)
 {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, name.c_str());
     if (!mapping)
         return {};
     auto* view = static_cast<KeySourceBlockLayout*>(
-        MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof(KeySourceBlockLayout)));
+        MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(KeySourceBlockLayout)));
     if (!view) {
         CloseHandle(mapping);
         return {};
@@ -111,11 +111,11 @@ void KeySourceBlock::Store(int slotIndex, const SlotRecord& record)
     StoreWord(view_->Records[slotIndex], PackSlotRecord(record));
 }
 
-void KeySourceBlock::Arm(int slotIndex, uint8_t modifier, uint8_t scanCode)
+void KeySourceBlock::Arm(int slotIndex, uint8_t modifier, uint8_t scanCode, bool repeats)
 {
     if (!view_ || !IsSlotIndex(slotIndex))
         return;
-    Store(slotIndex, SlotRecord{uint8_t(slotIndex), modifier, scanCode, true});
+    Store(slotIndex, SlotRecord{uint8_t(slotIndex), modifier, scanCode, true, repeats});
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
 }
 
@@ -123,8 +123,26 @@ void KeySourceBlock::Disarm(int slotIndex)
 {
     if (!view_ || !IsSlotIndex(slotIndex))
         return;
-    Store(slotIndex, SlotRecord{uint8_t(slotIndex), 0, 0, false});
+    Store(slotIndex, SlotRecord{uint8_t(slotIndex), 0, 0, false, false});
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+}
+
+void KeySourceBlock::NameKeySource(DWORD processId)
+{
+    if (view_)
+        StoreWord(view_->KeySourceProcess, processId);
+}
+
+void KeySourceBlock::ForgetKeySource(DWORD processId)
+{
+    // Only the one that ended: a key source started meanwhile keeps its name.
+    if (view_)
+        InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&view_->KeySourceProcess), 0, LONG(processId));
+}
+
+DWORD KeySourceBlock::KeySourceProcess() const
+{
+    return view_ ? LoadWord(view_->KeySourceProcess) : 0;
 }
 
 HWND KeySourceBlock::MainWindow() const
@@ -151,10 +169,20 @@ void PublishKeySourceBlock(HWND mainWindow)
 
 void ArmKeySourceSlot(int slotIndex, const HotkeySlot& slot)
 {
-    MainWindowBlock.Arm(slotIndex, slot.Modifier, slot.ScanCode);
+    MainWindowBlock.Arm(slotIndex, slot.Modifier, slot.ScanCode, IsStepAction(slot.Action));
 }
 
 void DisarmKeySourceSlot(int slotIndex)
 {
     MainWindowBlock.Disarm(slotIndex);
+}
+
+DWORD PublishedKeySourceProcess()
+{
+    return MainWindowBlock.KeySourceProcess();
+}
+
+void ForgetKeySourceProcess(DWORD processId)
+{
+    MainWindowBlock.ForgetKeySource(processId);
 }

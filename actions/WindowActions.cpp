@@ -1,6 +1,7 @@
 #include "actions/WindowActions.h"
 
 #include "Hotkey/Hotkey.h"
+#include "actions/KeySource.h"
 #include "actions/SessionActions.h"
 #include "platform/TTimer.h"
 #include "table/TableFile.h"
@@ -23,6 +24,11 @@ bool IsMoveAction(unsigned action)
 bool IsResizeAction(unsigned action)
 {
     return action >= ActExtendLeft && action <= ActShrinkDown;
+}
+
+bool IsSameRepeatKind(unsigned a, unsigned b)
+{
+    return (IsMoveAction(a) && IsMoveAction(b)) || (IsResizeAction(a) && IsResizeAction(b));
 }
 
 bool IsLaunchAction(unsigned action)
@@ -148,6 +154,9 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
     if (!Slots || slotIndex >= unsigned(SlotCount))
         return;
     HotkeySlot& slot = Slots[slotIndex];
+    // The key that started a repeat ends it, also after its slot was disabled.
+    if (released != 0 && &slot == RepeatSlot)
+        StopRepeat();
     if (slot.Enabled == 0)
         return;
     const unsigned action = slot.Action;
@@ -155,7 +164,7 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
         if (released == 0)
             StartRepeat(slot, action);
         else
-            SetRepeatTimer(false);
+            StopRepeat();
     } else if (action == ActMinimize) {
         // One press minimizes one window: by the key-up another window may
         // have come to the front.
@@ -175,10 +184,30 @@ void RunHotkeyAction(unsigned slotIndex, unsigned released)
     }
 }
 
+void StopRepeat()
+{
+    SetRepeatTimer(false);
+    RepeatSlot = nullptr;
+    RepeatAction = 0;
+}
+
+void StopRepeatOfSlot(int slotIndex)
+{
+    if (RepeatSlot && Slots && slotIndex >= 0 && slotIndex < SlotCount && RepeatSlot == &Slots[slotIndex])
+        StopRepeat();
+}
+
 void RepeatTick()
 {
-    if (!RepeatSlot)
+    if (!RepeatSlot) {
+        SetRepeatTimer(false);
         return;
+    }
+    // Nobody may be left holding a key that nothing can let go of.
+    if (RepeatSlot->Enabled == 0 || !IsSameRepeatKind(RepeatSlot->Action, RepeatAction) || KeySourceProcessEnded()) {
+        StopRepeat();
+        return;
+    }
     if (IsMoveAction(RepeatAction))
         MoveForegroundWindow(*RepeatSlot);
     else if (IsResizeAction(RepeatAction))

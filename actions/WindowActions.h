@@ -16,8 +16,15 @@ extern uint8_t RepeatAction;
 // nothing.
 void RunHotkeyAction(unsigned slotIndex, unsigned released);
 
-// One tick of the repeat timer.
+// One tick of the repeat timer. A tick whose slot no longer holds an
+// enabled action of the repeat's kind, or whose key source has ended, stops
+// the repeat instead.
 void RepeatTick();
+
+// Ends a running repeat: timer off, RepeatSlot and RepeatAction cleared.
+void StopRepeat();
+// Ends the repeat when this slot drives it (the slot was disarmed).
+void StopRepeatOfSlot(int slotIndex);
 
 // The restored rectangle after one step of a move or an edge action (any
 // other action leaves it as it is). A shrink stops where the rectangle would

@@ -4,7 +4,9 @@
 #include "app/Startup.h"
 #include "table/TableCodec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 HotkeyTable* Table = nullptr;
@@ -14,6 +16,8 @@ PathRecord* Paths = nullptr;
 
 std::string ProgramFolder;
 bool TableSaved = false;
+TableLoadNotice LoadNotice = TableLoadNotice::None;
+DWORD TableFileLeftAlone = 0;
 
 const char* const TableFileName = "Hotkey.tbl";
 const char* const TableBackupFileName = "Hotkey.tbl.bak";
@@ -38,19 +42,55 @@ HANDLE OpenTableFileForLoad()
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::vector<uint8_t> ReadMeaningfulBytes(HANDLE file)
+// False when a read fails: the bytes then say nothing about the table.
+bool ReadMeaningfulBytes(HANDLE file, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes(MeaningfulTableFileSize);
+    bytes.resize(MeaningfulTableFileSize);
     DWORD total = 0;
     for (;;) {
         DWORD got = 0;
-        if (total == bytes.size() || !ReadFile(file, bytes.data() + total, DWORD(bytes.size()) - total, &got, nullptr) ||
-            got == 0)
+        if (total == bytes.size())
+            break;
+        if (!ReadFile(file, bytes.data() + total, DWORD(bytes.size()) - total, &got, nullptr))
+            return false;
+        if (got == 0)
             break;
         total += got;
     }
     bytes.resize(total);
-    return bytes;
+    return true;
+}
+
+// What the file held when loaded or last written, as the codec writes it.
+std::vector<uint8_t> HeldFileBytes;
+
+void NoteFileHolds(std::vector<uint8_t> bytes)
+{
+    HeldFileBytes = std::move(bytes);
+}
+
+// The header's window fields belong to the run, not to the user's table.
+bool SameStoredTable(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    constexpr size_t RunFieldsBegin = 4;
+    constexpr size_t RunFieldsEnd = 16;
+    if (a.size() != b.size() || a.size() < RunFieldsEnd)
+        return a == b;
+    return std::equal(a.begin(), a.begin() + RunFieldsBegin, b.begin()) &&
+           std::equal(a.begin() + RunFieldsEnd, a.end(), b.begin() + RunFieldsEnd);
+}
+
+// A failure always carries a reason, also from a stand-in that sets none.
+DWORD LastErrorOr(DWORD fallback)
+{
+    const DWORD error = GetLastError();
+    return error ? error : fallback;
+}
+
+void LeaveFileAlone(DWORD reason, TableLoadNotice notice)
+{
+    TableFileLeftAlone = reason ? reason : ERROR_READ_FAULT;
+    LoadNotice = notice;
 }
 
 void UnregisterWrittenHotkeys(const HotkeyTable& table)
@@ -63,12 +103,41 @@ void UnregisterWrittenHotkeys(const HotkeyTable& table)
             UnregisterFnHotkey(k);
 }
 
-bool WriteAndReplace(TableFileSystem& fs, HANDLE temp, const std::vector<uint8_t>& bytes, const std::string& tempName,
-                     const std::string& finalName)
+DWORD WriteAndReplace(TableFileSystem& fs, HANDLE temp, const std::vector<uint8_t>& bytes, const std::string& tempName,
+                      const std::string& finalName)
 {
-    bool ok = fs.Write(temp, bytes.data(), DWORD(bytes.size())) && fs.Flush(temp);
-    ok = fs.Close(temp) && ok;
-    return ok && fs.Replace(tempName, finalName);
+    DWORD error = 0;
+    if (!fs.Write(temp, bytes.data(), DWORD(bytes.size())) || !fs.Flush(temp))
+        error = LastErrorOr(ERROR_WRITE_FAULT);
+    if (!fs.Close(temp) && !error)
+        error = LastErrorOr(ERROR_WRITE_FAULT);
+    if (!error && !fs.Replace(tempName, finalName))
+        error = LastErrorOr(ERROR_WRITE_FAULT);
+    return error;
+}
+
+// The table file written through its temporary file; `created` tells
+// whether the temporary file could be made at all.
+TableSaveResult WriteThroughTemporary(const HotkeyTable& table, bool& created)
+{
+    created = false;
+    if (TableFileLeftAlone)
+        return TableSaveResult{false, TableFileLeftAlone};
+    TableFileSystem& fs = *SaveFileSystem;
+    const std::string finalName = ProgramFolder + TableFileName;
+    const std::string tempName = ProgramFolder + TableTempFileName;
+    HANDLE temp = fs.Create(tempName);
+    if (temp == INVALID_HANDLE_VALUE)
+        return TableSaveResult{false, LastErrorOr(ERROR_CANNOT_MAKE)};
+    created = true;
+    std::vector<uint8_t> bytes = EncodeHotkeyTable(table);
+    const DWORD error = WriteAndReplace(fs, temp, bytes, tempName, finalName);
+    if (error) {
+        fs.Remove(tempName);
+        return TableSaveResult{false, error};
+    }
+    NoteFileHolds(std::move(bytes));
+    return TableSaveResult{true, 0};
 }
 
 }  // namespace
@@ -124,37 +193,68 @@ bool TableFileSystem::Remove(const std::string& name)
 
 int LoadHotkeyTable(HotkeyTable& table)
 {
+    LoadNotice = TableLoadNotice::None;
+    TableFileLeftAlone = 0;
+    NoteFileHolds(EncodeHotkeyTable(table));
     HANDLE file = OpenTableFileForLoad();
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        // A file that exists but cannot be opened is still the user's.
+        const DWORD reason = GetLastError();
+        if (GetFileAttributesA(TableFileName) != INVALID_FILE_ATTRIBUTES)
+            LeaveFileAlone(reason, TableLoadNotice::Unreadable);
         return 0;
-    const std::vector<uint8_t> bytes = ReadMeaningfulBytes(file);
+    }
+    std::vector<uint8_t> bytes;
+    const bool read = ReadMeaningfulBytes(file, bytes);
+    const DWORD readError = GetLastError();
     CloseHandle(file);
+    if (!read) {
+        LeaveFileAlone(readError, TableLoadNotice::Unreadable);
+        return 0;
+    }
     const TableLoadOutcome outcome = DecodeHotkeyTable(bytes.data(), bytes.size(), table);
-    if (outcome == TableLoadOutcome::Rejected || outcome == TableLoadOutcome::Repaired)
-        CopyFileA(TableFileName, TableBackupFileName, FALSE);
+    if (outcome == TableLoadOutcome::Rejected || outcome == TableLoadOutcome::Repaired) {
+        if (CopyFileA(TableFileName, TableBackupFileName, FALSE))
+            LoadNotice = TableLoadNotice::Repaired;
+        else
+            LeaveFileAlone(GetLastError(), TableLoadNotice::BackupFailed);
+    }
+    NoteFileHolds(EncodeHotkeyTable(table));
     return (outcome == TableLoadOutcome::Clean || outcome == TableLoadOutcome::Repaired) ? 1 : 0;
 }
 
-void SaveHotkeyTable(const HotkeyTable& table)
+TableSaveResult WriteTableFile(const HotkeyTable& table)
 {
-    TableFileSystem& fs = *SaveFileSystem;
-    const std::string finalName = ProgramFolder + TableFileName;
-    const std::string tempName = ProgramFolder + TableTempFileName;
-    HANDLE temp = fs.Create(tempName);
-    if (temp == INVALID_HANDLE_VALUE)
-        return;
-    const std::vector<uint8_t> bytes = EncodeHotkeyTable(table);
-    UnregisterWrittenHotkeys(table);
-    if (!WriteAndReplace(fs, temp, bytes, tempName, finalName))
-        fs.Remove(tempName);
+    bool created = false;
+    return WriteThroughTemporary(table, created);
 }
 
-void SaveTableOnce()
+TableSaveResult SaveHotkeyTable(const HotkeyTable& table)
+{
+    bool created = false;
+    const TableSaveResult result = WriteThroughTemporary(table, created);
+    if (created)
+        UnregisterWrittenHotkeys(table);
+    return result;
+}
+
+TableSaveResult SaveTableOnce()
 {
     if (TableSaved || !Table)
-        return;
-    SaveHotkeyTable(*Table);
+        return TableSaveResult{true, 0};
+    const TableSaveResult result = SaveHotkeyTable(*Table);
     TableSaved = true;
+    return result;
+}
+
+bool TableDiffersFromFile(const HotkeyTable& table)
+{
+    return !SameStoredTable(EncodeHotkeyTable(table), HeldFileBytes);
+}
+
+std::string TableFilePath()
+{
+    return ProgramFolder + TableFileName;
 }
 
 int ReadTaskCode()
@@ -179,6 +279,9 @@ int ReadTaskCode()
     if (!read)
         return 0;
     KeySourceEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    // Without its event the listener would never wait.
+    if (!KeySourceEvent)
+        return 0;
     HANDLE thread = CreateThread(nullptr, 0, KeySourceListener, KeySourceEvent, 0, &KeySourceListenerThreadId);
     if (thread)
         CloseHandle(thread);

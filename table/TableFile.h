@@ -24,17 +24,50 @@ extern const char* const TableBackupFileName;  // "Hotkey.tbl.bak"
 extern const char* const TableTempFileName;    // "Hotkey.tbl.tmp"
 extern const char* const TaskCodeFileName;     // "Taskcode.bin"
 
+// What the load found that the user is told once the main window is up.
+enum class TableLoadNotice {
+    None,
+    Unreadable,       // the file exists but could not be opened or read
+    Repaired,         // damaged or rejected; the original is the backup
+    BackupFailed,     // damaged or rejected, and the backup could not be made
+};
+extern TableLoadNotice LoadNotice;
+
+// The system's reason why this run never replaces the table file (it could
+// not be read, or a damaged one could not be kept as the backup); 0 while
+// the run may write it.
+extern DWORD TableFileLeftAlone;
+
 // Reads "Hotkey.tbl" from the current directory into a zeroed table.
-// 1 when the file was read, 0 when it was empty, missing or rejected. A
-// rejected or repaired file is first copied byte for byte to the backup.
+// 1 when the file was read, 0 when it was empty, missing, unreadable or
+// rejected. A rejected or repaired file is first copied byte for byte to the
+// backup. Sets LoadNotice and TableFileLeftAlone.
 int LoadHotkeyTable(HotkeyTable& table);
 
-// Writes the table to ProgramFolder + "Hotkey.tbl" through a temporary file
-// that replaces it in one step, and tells the key source the hotkeys go.
-void SaveHotkeyTable(const HotkeyTable& table);
+struct TableSaveResult {
+    bool Written = false;
+    DWORD Error = 0;   // the system's reason when not written
+};
 
-// The only way the table is written: once per run.
-void SaveTableOnce();
+// Writes the table to ProgramFolder + "Hotkey.tbl" through a temporary file
+// that replaces it in one step; the key source is not told. A checkpoint
+// during the run uses it alone.
+TableSaveResult WriteTableFile(const HotkeyTable& table);
+
+// The end-of-run save: writes the table and, when the file could be
+// created, tells the key source the hotkeys go.
+TableSaveResult SaveHotkeyTable(const HotkeyTable& table);
+
+// The end-of-run save, once per run; written (with nothing to do) when
+// there is no table or it was saved before.
+TableSaveResult SaveTableOnce();
+
+// Whether the table differs from what the file held when it was loaded or
+// last written (the window handles of the run do not count).
+bool TableDiffersFromFile(const HotkeyTable& table);
+
+// The full name of the table file, as the save writes it.
+std::string TableFilePath();
 
 // Reads "Taskcode.bin" (1 to 200 bytes) from the program folder and, when it
 // could, starts the key source listener. 1 when the listener was started.

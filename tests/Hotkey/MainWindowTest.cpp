@@ -204,7 +204,7 @@ TEST(MainWindowTest, EndSessionWritesTheTableOnceAndTheEndWritesNothingMore)
     const std::string folder = MakeFolderWithTable();
     MainFormHarness harness(folder);
     DeleteFileA((folder + "Hotkey.tbl").c_str());
-    SendMessageA(harness.Form()->Handle(), WM_ENDSESSION, FALSE, 0);
+    SendMessageA(harness.Form()->Handle(), WM_ENDSESSION, TRUE, 0);
     const std::vector<uint8_t> written = ReadWholeFile(folder + "Hotkey.tbl");
     std::vector<uint8_t> expected = SampleTable();
     std::memcpy(&expected[4], &Header->MainWindow, 4);  // the header as in memory

@@ -3,9 +3,14 @@
 #include "MessageUnit/MessageUnit.h"
 #include "platform/TEdit.h"
 #include "platform/TLabel.h"
+#include "actions/WindowActions.h"
+#include "platform/TTimer.h"
+#include "table/TableCodec.h"
 #include "tests/EditHotkeyUnit/MainWindowFixture.h"
 
 #include <shlobj.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -473,6 +478,178 @@ TEST_F(TableCommands, ADropRefusedForWantOfAnFnSlotKeepsItsPath)
     EXPECT_EQ(Shown(), std::vector<std::string>{"You've run out of all available Fn hotkey slot!"});
     EXPECT_EQ(Player().EditShowings, 0);
     EXPECT_EQ(Dialog()->PresetPath, "C:\\Apps\\kept.exe");
+}
+
+// Every change the user makes stops a repeat of the slot it touches at
+// once, and is in the file before the next change: a crash loses nothing.
+TEST_F(TableCommands, EachChangeStopsTheRepeatOfItsSlotAndIsWrittenAtOnce)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"its check box cleared", [this] { NormalList()->Items[0]->SetChecked(false); }},
+        {"Disable all", [this] { Command(&THotkeyForm::DisableAllButtonClick); }},
+        {"Delete", [this] {
+             SelectRow(NormalList(), 0);
+             Command(&THotkeyForm::DeleteHotkeyButtonClick);
+         }},
+        {"Delete all", [this] { Command(&THotkeyForm::DeleteAlIButtonClick); }},
+        {"edited and applied", [this] {
+             SelectRow(NormalList(), 0);
+             Player().OnEditDialog([](TEditHotkeyForm& d) { d.SureLabelClick(nullptr); });
+             Main()->EditHotkeyButtonClick(nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(CommandsTable);
+        ShowNormalKind();
+        const std::string file = harness_->Folder() + "Hotkey.tbl";
+        const std::vector<uint8_t> loaded = ReadWholeFile(file);
+        RunHotkeyAction(0, 0);  // Ctrl+A held: the window moves left
+        ASSERT_EQ(RepeatSlot, &Slots[0]);
+        c.change();
+        EXPECT_EQ(RepeatSlot, nullptr);
+        EXPECT_FALSE(Main()->WindowTimer->Enabled());
+        const std::vector<uint8_t> written = ReadWholeFile(file);
+        const std::vector<uint8_t> expected = EncodeHotkeyTable(*Table);
+        ASSERT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(std::equal(written.begin() + 16, written.end(), expected.begin() + 16));
+        EXPECT_EQ(written[0], expected[0]) << "the count of normal hotkeys";
+        if (std::string(c.name) != "edited and applied") {
+            EXPECT_NE(written, loaded);
+        }
+    }
+}
+
+TEST_F(TableCommands, WithoutATableBlockEveryCommandAndCheckBoxDoesNothing)
+{
+    SelectRow(FnList(), 2);
+    SetTableReferences(nullptr);  // as after a failed allocation
+    Player().Messages.clear();
+    for (auto command : {&THotkeyForm::AddHotkeyButtonClick, &THotkeyForm::DeleteHotkeyButtonClick,
+                         &THotkeyForm::EditHotkeyButtonClick, &THotkeyForm::EnableAllButtonClick,
+                         &THotkeyForm::DisableAllButtonClick, &THotkeyForm::DeleteAlIButtonClick})
+        (Main()->*command)(nullptr);
+    FnList()->Items[2]->SetChecked(false);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Player().EditShowings, 0);
+    EXPECT_TRUE(Hooks().empty());
+}
+
+// ---------------------------------------------------------------- saving
+
+const char* const UnreadableNotice =
+    "Hotkey.tbl could not be read. The program starts with no hotkeys and leaves the file as it is.";
+const char* const RepairedNotice =
+    "Hotkey.tbl was damaged and has been repaired. The original is kept as Hotkey.tbl.bak.";
+
+class TableSaving : public TableCommands {
+protected:
+    void SetUp() override {}
+
+    // The main window built on a folder as it stands, its dialogs played
+    // from the start (a notice comes at the first activation).
+    void StartOn(const std::string& folder)
+    {
+        player_.reset();
+        harness_.reset();
+        harness_ = std::make_unique<MainFormHarness>(folder);
+        player_ = std::make_unique<DialogPlayer>();
+        harness_->ShowAndActivate();
+        PumpUntil([] { return false; }, 100);
+    }
+    std::string TablePath() const { return harness_->Folder() + "Hotkey.tbl"; }
+};
+
+TEST_F(TableSaving, WhatTheLoadFoundIsToldOnceTheWindowIsUpAndAnUnreadFileIsLeftAlone)
+{
+    const auto clean = TableFileBytes(CommandsTable);
+    auto damaged = clean;
+    damaged[16 + 2] = 77;  // an action code outside the table
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool holdOpen;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"a sound file", clean, false, {}},
+        {"a damaged file", damaged, false, {RepairedNotice}},
+        {"a file held open by another program", clean, true, {UnreadableNotice}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = MakeScratchFolder("saving");
+        WriteWholeFile(folder + "Hotkey.tbl", c.file);
+        HANDLE holder = c.holdOpen ? CreateFileA((folder + "Hotkey.tbl").c_str(), GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+        StartOn(folder);
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        EXPECT_EQ(Shown(), c.told);
+        Main()->EnableAllButtonClick(nullptr);  // a change
+        harness_->Finish();
+        if (c.holdOpen) {
+            EXPECT_EQ(ReadWholeFile(folder + "Hotkey.tbl"), c.file) << "byte for byte as it was";
+        }
+    }
+}
+
+TEST_F(TableSaving, ACancelledSessionEndKeepsEveryHotkeyArmedAndTheEndOfTheRunStillSaves)
+{
+    const std::string folder = MakeScratchFolder("saving");
+    WriteWholeFile(folder + "Hotkey.tbl", TableFileBytes(CommandsTable));
+    StartOn(folder);
+    Hooks().clear();
+    SendMessageA(Main()->Handle(), WM_ENDSESSION, FALSE, 0);
+    EXPECT_TRUE(Hooks().empty()) << "no hotkey is disarmed";
+    EXPECT_FALSE(TableSaved);
+    ShowNormalKind();
+    SelectRow(NormalList(), 3);
+    Main()->DeleteHotkeyButtonClick(nullptr);
+    harness_->Finish();
+    const auto written = ReadWholeFile(folder + "Hotkey.tbl");
+    ASSERT_GE(written.size(), 4u);
+    EXPECT_EQ(written[0], 3) << "the later delete is in the file";
+    EXPECT_EQ(std::count(Hooks().begin(), Hooks().end(), Hook{"UnregisterNormalHotkey", 0}), 1)
+        << "the end of the run tells the key source once";
+}
+
+TEST_F(TableSaving, ASaveThatLosesChangesIsToldWithThePathAndAnUnchangedOneIsNot)
+{
+    const std::string folder = MakeScratchFolder("saving");
+    const auto loaded = TableFileBytes(CommandsTable);
+    WriteWholeFile(folder + "Hotkey.tbl", loaded);
+    SetFileAttributesA((folder + "Hotkey.tbl").c_str(), FILE_ATTRIBUTE_READONLY);
+    StartOn(folder);
+    ShowNormalKind();
+    Main()->DisableAllButtonClick(nullptr);
+    Main()->EnableAllButtonClick(nullptr);
+    Main()->DisableAllButtonClick(nullptr);
+    ASSERT_EQ(Shown().size(), 1u) << "a failed checkpoint is told once per run";
+    const std::string told = Shown()[0];
+    EXPECT_EQ(told.rfind("The hotkeys could not be saved to " + TablePath() + ".", 0), 0u) << told;
+    EXPECT_GT(told.size(), ("The hotkeys could not be saved to " + TablePath() + ". ").size()) << "with a reason";
+    harness_->Finish();
+    EXPECT_EQ(Shown().size(), 2u) << "the close of the window tells it once more";
+    EXPECT_EQ(ReadWholeFile(folder + "Hotkey.tbl"), loaded);
+
+    Player().Messages.clear();
+    StartOn(folder);  // nothing changed in this run: nothing to tell
+    harness_->Finish();
+    EXPECT_TRUE(Shown().empty());
+
+    StartOn(folder);  // a session that ends must not wait for a warning
+    ShowNormalKind();
+    Player().Messages.clear();
+    CheckpointFailureTold = 1;
+    Main()->DisableAllButtonClick(nullptr);
+    SendMessageA(Main()->Handle(), WM_ENDSESSION, TRUE, 0);
+    harness_->Finish();
+    EXPECT_TRUE(Shown().empty());
+    SetFileAttributesA((folder + "Hotkey.tbl").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -106,6 +106,37 @@ TEST_F(WindowButtonTest, MinimizeHidesTheWindowAndTheTaskbarWindow)
     EXPECT_FALSE(QuitPosted());
 }
 
+// A press whose release the window never hears (a dialog took the mouse,
+// as a Log Off question from a hotkey does) arms nothing: a later click acts
+// only on the picture it was pressed and released on.
+TEST_F(WindowButtonTest, LosingTheMouseToADialogReturnsEveryPictureToNormal)
+{
+    std::vector<int> commandsRun;
+    CommandOfTagStandIn = [&](int tag) { commandsRun.push_back(tag); };
+    const auto dialogTakesTheMouse = [this] {
+        EnableWindow(form_->Handle(), FALSE);  // as a modal dialog disables its owner
+        EnableWindow(form_->Handle(), TRUE);
+    };
+    Send(form_->CloseButtonImage, Mouse::Move, 7, 7);
+    Send(form_->CloseButtonImage, Mouse::LeftDown, 7, 7);
+    dialogTakesTheMouse();
+    EXPECT_EQ(WindowButtonBase, 0);
+    EXPECT_EQ(WindowButtonPressed, 0);
+    EXPECT_EQ(ShownEntry(form_->CloseButtonImage, form_->MinimizeCloseImageList), 3);
+    Click(form_->MinimizeImage, 7, 7);
+    EXPECT_FALSE(QuitPosted()) << "a click on minimize must not end the program";
+    EXPECT_FALSE(IsWindowVisible(form_->Handle())) << "it minimizes";
+    form_->Show();
+
+    Send(form_->AddHotkeyImage, Mouse::Move, 14, 14);
+    Send(form_->AddHotkeyImage, Mouse::LeftDown, 14, 14);
+    dialogTakesTheMouse();
+    EXPECT_EQ(ImageButtonPressed, 0);
+    EXPECT_EQ(ShownEntry(form_->AddHotkeyImage, form_->ImageList), 0);
+    Send(form_->AddHotkeyImage, Mouse::LeftUp, 14, 14);
+    EXPECT_TRUE(commandsRun.empty()) << "the release of a press the window lost runs nothing";
+}
+
 // Runs the application's message loop as the program does, until the quit
 // comes or a watchdog gives up; true when the quit came.
 bool RunUntilQuit(TApplication& app)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,66 @@ TEST_F(FnStandInTest, FnMatchesFnSlotsOnlyAndTheKeyUpFollowsTheKey)
     EXPECT_TRUE(Posts(matcher_.OnKey(Down('A', ScanA)), 96, 0)) << "other modifiers do not matter with Fn";
     matcher_.OnKey(Released(Apps));
     EXPECT_TRUE(Posts(matcher_.OnKey(Up('A', ScanA)), 96, 1)) << "Fn came up first";
+}
+
+// The system's key state, as a test sets it.
+class SystemKeyStateTest : public ::testing::Test {
+protected:
+    SystemKeyStateTest() : matcher_(VkApps, [this](unsigned key) { return held_.count(key) != 0; })
+    {
+        matcher_.Arm(SampleSlots());
+    }
+    static bool Passes(const KeyVerdict& v) { return !v.Swallow && !v.Post; }
+    static bool Posts(const KeyVerdict& v, int slot, int released)
+    {
+        return v.Swallow && v.Post && v.Event == SlotEvent{slot, released};
+    }
+
+    KeyMatcher matcher_;
+    std::set<unsigned> held_;
+    const KeyStroke Apps = Down(VkApps, 0x5D, true);
+};
+
+TEST_F(SystemKeyStateTest, ALostKeyUpOfTheStandInOrAModifierDoesNotLatchIt)
+{
+    const struct {
+        const char* name;
+        KeyStroke latch;      // goes down, and its key-up is lost
+        unsigned systemKey;   // what the system reports for it
+        KeyStroke armed;      // matched while the latch is really held
+        int slot;
+        KeyStroke plain;      // must pass once the latch is known up
+    } cases[] = {
+        {"stand-in", Apps, VkApps, KeyUp, 95, KeyUp},
+        {"left ctrl", LeftCtrl, vk::LeftControl, KeyR, 4, KeyR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        matcher_.ReleaseAll();
+        held_ = {c.systemKey};
+        matcher_.OnKey(c.latch);
+        EXPECT_TRUE(Posts(matcher_.OnKey(c.armed), c.slot, 0));
+        EXPECT_TRUE(Posts(matcher_.OnKey(Released(c.armed)), c.slot, 1));
+        held_.clear();  // the latch's key-up went by unseen
+        EXPECT_TRUE(Passes(matcher_.OnKey(c.plain))) << "the system says it is up";
+        matcher_.OnKey(Released(c.plain));
+        held_ = {c.systemKey};
+        matcher_.OnKey(c.latch);  // pressed again: held again
+        EXPECT_TRUE(Posts(matcher_.OnKey(c.armed), c.slot, 0));
+        matcher_.OnKey(Released(c.armed));
+    }
+}
+
+TEST_F(SystemKeyStateTest, AStandInTheSystemNeverShowedHeldStaysHeldUntilItsKeyUp)
+{
+    // A swallowed key may never reach the system's key state at all.
+    matcher_.OnKey(Apps);
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyUp), 95, 0));
+    matcher_.OnKey(Released(KeyUp));
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyUp), 95, 0));
+    matcher_.OnKey(Released(KeyUp));
+    matcher_.OnKey(Released(Apps));
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyUp)));
 }
 
 TEST(KeyMatcherWithoutStandInTest, FnSlotsAreLeftToAVendorDriver)

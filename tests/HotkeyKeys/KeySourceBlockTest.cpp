@@ -200,4 +200,32 @@ TEST_F(MainWindowBlockTest, ARefusedFnKeyAndIndexesOutsideTheKindArmNothing)
     EXPECT_EQ(Armed(), before);
 }
 
+// The key source learns which armed slots repeat (their key-ups end a
+// repeat left behind), and names its process for the program to watch.
+TEST_F(MainWindowBlockTest, TheBlockMarksRepeatingSlotsAndNamesTheKeySourceUntilItEnds)
+{
+    EXPECT_TRUE(reader_.Record(0).Repeats) << "a move";
+    EXPECT_FALSE(reader_.Record(2).Repeats) << "a maximize";
+    EXPECT_FALSE(reader_.Record(95).Repeats);
+
+    EXPECT_FALSE(KeySourceProcessEnded()) << "no key source named";
+    reader_.NameKeySource(GetCurrentProcessId());
+    EXPECT_EQ(PublishedKeySourceProcess(), GetCurrentProcessId());
+    EXPECT_FALSE(KeySourceProcessEnded()) << "it runs";
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION ended{};
+    std::string commandLine = "cmd.exe /c exit";
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &ended));
+    WaitForSingleObject(ended.hProcess, 20000);
+    reader_.NameKeySource(ended.dwProcessId);
+    EXPECT_TRUE(KeySourceProcessEnded());
+    EXPECT_EQ(PublishedKeySourceProcess(), 0u) << "forgotten once seen ended";
+    EXPECT_FALSE(KeySourceProcessEnded());
+    CloseHandle(ended.hThread);
+    CloseHandle(ended.hProcess);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // events from another process, and the session actions' question.
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/MessageUnit.h"
+#include "actions/KeySource.h"
 #include "actions/SessionActions.h"
 #include "actions/WindowActions.h"
 #include "platform/TTimer.h"
@@ -112,6 +113,52 @@ TEST_F(HotkeyEventsTest, ASecondSlotTakesTheRepeatOverAndAnyMoveKeyUpEndsIt)
     EXPECT_FALSE(harness_->Form()->WindowTimer->Enabled());
 }
 
+bool Maximized(HWND window)
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(window, &placement);
+    return placement.showCmd == SW_SHOWMAXIMIZED;
+}
+
+// Nothing may keep a window moving that the user cannot stop: a repeat ends
+// with its slot's key-up even once the slot is disabled, when the slot is
+// disarmed, and at the first tick that finds the slot holding another kind
+// of action.
+TEST_F(HotkeyEventsTest, ARepeatEndsWhenItsSlotIsDisarmedChangedOrItsOwnKeyComesUp)
+{
+    const struct {
+        const char* name;
+        unsigned slot;
+        std::function<void()> end;
+    } cases[] = {
+        {"the slot disarmed", 0, [] { UnregisterNormalHotkey(0); }},
+        {"a resize edited to Maximize", 3, [] { Slots[3].Action = ActMaximize; }},
+        {"a move edited to Minimize", 0, [] { Slots[0].Action = ActMinimize; }},
+        {"its key-up after it was disabled", 0, [this] {
+             Slots[0].Enabled = 0;
+             harness_->Form()->WindowTimer->SetEnabled(false);  // only the key-up may end it
+             Event(0, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(MoveSlots);
+        Event(c.slot, 0);
+        ASSERT_NE(RepeatSlot, nullptr);
+        c.end();
+        PumpUntil([] { return RepeatSlot == nullptr; }, 5000);
+        EXPECT_EQ(RepeatSlot, nullptr);
+        EXPECT_FALSE(harness_->Form()->WindowTimer->Enabled());
+        const LONG stopped = NormalLeft(window_);
+        PumpUntil([] { return false; }, 100);
+        EXPECT_EQ(NormalLeft(window_), stopped);
+        EXPECT_FALSE(Maximized(window_));
+        EXPECT_FALSE(IsIconic(window_));
+        harness_.reset();
+    }
+}
+
 // Runs the key source tool as a second process and waits for it.
 void PostFromAnotherProcess(const std::string& arguments)
 {
@@ -136,8 +183,8 @@ void PostFromAnotherProcess(const std::string& arguments)
 TEST_F(HotkeyEventsTest, EventsPostedByAnotherProcessReachTheDispatcher)
 {
     Build([](HotkeyTable& t) {
-        PutSlot(t, 5, ModCtrl, 30, ActMoveRight, Step, 1);
-        t.Header.NormalCount = 6;  // slots 0..4 stay free: the load packs them away
+        PutSlot(t, 0, ModCtrl, 30, ActMoveRight, Step, 1);
+        t.Header.NormalCount = 1;
     });
     // After the load the slot is packed to index 0; put it where the events name it.
     Slots[5] = Slots[0];

@@ -113,3 +113,19 @@ TEST_F(KeySourceListenerTest, StopIsSeenOnlyAfterATimeOut)
 }
 
 }  // namespace
+
+namespace {
+
+// Without an event to wait on, the listener must end, not spin a core.
+TEST(KeySourceListenerWithoutEventTest, EndsAtOnceInsteadOfSpinning)
+{
+    HANDLE thread = CreateThread(nullptr, 0, KeySourceListener, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const bool ended = WaitForSingleObject(thread, 5000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateThread(thread, 0);
+    CloseHandle(thread);
+    EXPECT_TRUE(ended);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <commctrl.h>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -186,6 +187,12 @@ public:
     KeySourceProcess& operator=(const KeySourceProcess&) = delete;
 
     bool Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    // Ends it at once, as a crash or a task manager would.
+    void Kill() const
+    {
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 10000);
+    }
     HWND Window() const { return FindProcessWindow(info_.dwProcessId, KeySourceWindowClass); }
     // True with the exit code when it ended in time.
     bool Ended(DWORD timeoutMs, DWORD& exitCode) const
@@ -417,6 +424,82 @@ TEST_F(KeySourceE2ETest, ALockedSessionEndsAHeldMoveAlthoughTheKeyNeverCameUp)
     EXPECT_EQ(later, stopped) << "the owed key-up stopped the move while the key was still down";
 }
 
+// The program's list view that holds this many rows.
+HWND ListWithRows(HWND main, int rows)
+{
+    for (HWND list = FindWindowExA(main, nullptr, WC_LISTVIEWA, nullptr); list;
+         list = FindWindowExA(main, list, WC_LISTVIEWA, nullptr))
+        if (SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == rows)
+            return list;
+    return nullptr;
+}
+
+// Ticks or clears a row's check box in the program's list, as a click on
+// it does: the item record is placed in the program's own memory.
+bool SetRowCheck(HWND list, int row, bool checked)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(list, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process)
+        return false;
+    LVITEMA item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    void* remote = VirtualAllocEx(process, nullptr, sizeof item, MEM_COMMIT, PAGE_READWRITE);
+    const bool placed = remote && WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+    const bool set = placed && SendMessageA(list, LVM_SETITEMSTATE, WPARAM(row), LPARAM(remote)) != 0;
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return set;
+}
+
+// The top edge of a window once it has stood still for a while.
+LONG SettledTop(HWND window)
+{
+    LONG top = Bounds(window).top;
+    int calm = 0;
+    WaitUntil(
+        [&] {
+            Sleep(150);
+            const LONG now = Bounds(window).top;
+            calm = now == top ? calm + 1 : 0;
+            top = now;
+            return calm >= 3;
+        },
+        5000);
+    return top;
+}
+
+// The user unticks the row of the key held down: the window stops at once,
+// although the key is still down.
+TEST_F(KeySourceE2ETest, AHeldMoveStopsWhenItsRowIsUnticked)
+{
+    HWND fnList = ListWithRows(main_, 1);
+    ASSERT_NE(fnList, nullptr);
+    ASSERT_TRUE(BringToFront(main_));
+    const LONG startTop = Bounds(main_).top;
+    HoldKeys({VK_APPS, VK_UP});
+    const bool moving = WaitUntil([&] { return (startTop - Bounds(main_).top) / Step >= 3; });
+    const bool unticked = SetRowCheck(fnList, 0, false);
+    const LONG stopped = SettledTop(main_);
+    Sleep(300);
+    const LONG later = Bounds(main_).top;
+    ReleaseKeys({VK_APPS, VK_UP});
+    SetRowCheck(fnList, 0, true);
+    ASSERT_TRUE(moving);
+    ASSERT_TRUE(unticked);
+    EXPECT_EQ(later, stopped) << "the window went on moving after its row was unticked";
+}
+
+// A cancelled log-off leaves every hotkey armed: real keys still act.
+TEST_F(KeySourceE2ETest, ACancelledSessionEndLeavesTheKeysWorking)
+{
+    SendMessageA(main_, WM_ENDSESSION, FALSE, 0);
+    EXPECT_TRUE(KeysReachTheProgram(main_));
+}
+
 // The key source on its own: before the program, after it, once per session.
 // Its own hotkey, Ctrl+Alt+Shift+K, so that no other program's table in the
 // session names the same key.
@@ -465,6 +548,54 @@ TEST(KeySourceLifetimeE2ETest, RunsBeforeAndAfterTheProgramAsTheOneKeySourceOfTh
     ASSERT_TRUE(stop.Ended(20000, exitCode));
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(source->Ended(20000, exitCode)) << "--stop ends the running key source";
+}
+
+// A key source killed while a move key is held: the program notices its
+// end and stops; a key source started later ends a repeat left behind.
+TEST(KeySourceRecoveryE2ETest, AKilledKeySourceLeavesNoWindowSlidingAndANewOneEndsARepeatLeftBehind)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    auto run = StartProgram(LifetimeTable(recorder));
+    ASSERT_NE(run, nullptr);
+    auto source = StartKeySource("");
+    ASSERT_TRUE(source->Running());
+    HWND main = run->MainWindow();
+    ASSERT_TRUE(KeysReachTheProgram(main));
+
+    ASSERT_TRUE(BringToFront(main));
+    const LONG start = SettledLeft(main);
+    HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    const bool moving = WaitUntil([&] { return (start - Bounds(main).left) / Step >= 3; });
+    source->Kill();
+    const LONG stopped = SettledLeft(main);
+    Sleep(300);
+    const LONG later = Bounds(main).left;
+    ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(later, stopped) << "the window went on sliding after the key source died";
+
+    // A key-down whose key-up never comes, then a new key source.
+    const LONG before = SettledLeft(main);
+    PostMessageA(main, WM_USER, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return (before - Bounds(main).left) / Step >= 3; }));
+    auto again = StartKeySource("");
+    ASSERT_TRUE(again->Running());
+    const LONG ended = SettledLeft(main);
+    Sleep(300);
+    EXPECT_EQ(Bounds(main).left, ended) << "the new key source ended the repeat left behind";
+
+    // A cancelled session end, then a change: the change is in the file
+    // after the next close.
+    SendMessageA(main, WM_ENDSESSION, FALSE, 0);
+    ASSERT_TRUE(KeysReachTheProgram(main));
+    HWND normalList = ListWithRows(main, 2);
+    ASSERT_NE(normalList, nullptr);
+    ASSERT_TRUE(SetRowCheck(normalList, 0, false));
+    ASSERT_TRUE(run->Close());
+    const auto saved = ReadWholeFile(run->Folder() + "Hotkey.tbl");
+    ASSERT_EQ(saved.size(), LifetimeTable(recorder).size());
+    EXPECT_EQ(saved[16 + 8], 0) << "slot 0 is written disabled";
 }
 
 }  // namespace

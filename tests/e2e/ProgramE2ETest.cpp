@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <commctrl.h>
 
@@ -141,7 +142,9 @@ TEST(ProgramE2ETest, AHotkeyAddedThroughTheDialogIsKeptAndShownAtTheNextStart)
     SendMessageA(pathEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
     ClickClient(dialog, 156, 144);  // Apply
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
-    ASSERT_TRUE(run.Close());
+    // In the file at once, and still there when the program dies without its end.
+    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(run.Folder() + "Hotkey.tbl").size() == 96u + 128u; }));
+    run.Process()->Kill();
 
     const std::vector<uint8_t> saved = ReadWholeFile(run.Folder() + "Hotkey.tbl");
     ASSERT_EQ(saved.size(), 96u + 128u);
@@ -161,6 +164,78 @@ TEST(ProgramE2ETest, AHotkeyAddedThroughTheDialogIsKeptAndShownAtTheNextStart)
     ASSERT_NE(fnList, nullptr) << "a list with the row";
     EXPECT_EQ(SendMessageA(fnList, LVM_GETITEMCOUNT, 0, 0), 1);
     ASSERT_TRUE(again.Close());
+}
+
+}  // namespace
+
+namespace {
+
+// Answers a warning of the program with its default button.
+bool AnswerWarning(const ProgramRun& run)
+{
+    HWND warning = WaitForShownDialog(run, "TMessageForm");
+    if (!warning)
+        return false;
+    PostMessageA(warning, WM_KEYDOWN, VK_RETURN, 0);
+    return WaitUntil([&] { return !IsWindowVisible(warning); });
+}
+
+// Closes the program, answering the warning its close shows.
+bool CloseAnsweringWarning(ProgramRun& run)
+{
+    PostMessageA(run.MainWindow(), WM_CLOSE, 0, 0);
+    const bool told = AnswerWarning(run);
+    DWORD exitCode = 0;
+    return run.Process()->WaitForExit(20000, exitCode) && told;
+}
+
+std::vector<uint8_t> OneFnHotkey()
+{
+    return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });
+}
+
+// A change that cannot be saved is told, both when it is made and when the
+// program ends; the file stays as it was.
+TEST(ProgramE2ETest, AChangeThatCannotBeSavedIsToldAndTheFileStaysAsItWas)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& folder)> prepare;
+    } cases[] = {
+        {"a read-only table",
+         [](const std::string& folder) {
+             SetFileAttributesA((folder + "Hotkey.tbl").c_str(), FILE_ATTRIBUTE_READONLY);
+         }},
+        // The tests run with rights that every folder grants; a folder in the
+        // way of the temporary file makes the folder refuse the new file.
+        {"a program folder that takes no new file",
+         [](const std::string& folder) { CreateDirectoryA((folder + "Hotkey.tbl.tmp").c_str(), nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(OneFnHotkey());
+        c.prepare(run.Folder());
+        ASSERT_TRUE(run.Start());
+        ClickClient(run.MainWindow(), 24, 256);  // Disable all
+        EXPECT_TRUE(AnswerWarning(run)) << "the failed save is told at once";
+        EXPECT_TRUE(CloseAnsweringWarning(run)) << "and again when the program ends";
+        EXPECT_EQ(ReadWholeFile(run.Folder() + "Hotkey.tbl"), OneFnHotkey());
+        SetFileAttributesA((run.Folder() + "Hotkey.tbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(ProgramE2ETest, ATableHeldOpenByAnotherProgramAtStartIsByteForByteTheSameAfterTheRun)
+{
+    ProgramRun run(OneFnHotkey());
+    const std::string table = run.Folder() + "Hotkey.tbl";
+    HANDLE holder =
+        CreateFileA(table.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(AnswerWarning(run)) << "the user is told the file could not be read";
+    CloseHandle(holder);  // free again, but this run read nothing from it
+    ASSERT_TRUE(run.Close());
+    EXPECT_EQ(ReadWholeFile(table), OneFnHotkey());
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ keysource() { wine "$tools/keysource.exe" "$@" </dev/null; }
 up=no
 for _ in $(seq 1 150); do if keysource raw 0 0 0 2>/dev/null; then up=yes; break; fi; sleep 0.2; done
 [ "$up" = yes ] || { echo "FAIL: the main window did not come up"; exit 1; }
+# The window exists before the table is loaded; shown, the load is done.
+keysource wait-shown THotkeyForm 60 || { echo "FAIL: the main window was not shown"; exit 1; }
 rm -f "$program/Hotkey.tbl"
 keysource down 0
 # Enter answers OK once the question is up and done with its self-click; a

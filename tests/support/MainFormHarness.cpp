@@ -26,6 +26,7 @@ void ResetRunState()
     ImageCaptureActive = 0;
     RepeatSlot = nullptr;
     RepeatAction = 0;
+    CheckpointFailureTold = 0;
 }
 }  // namespace
 

@@ -137,6 +137,14 @@ ChildProcess::~ChildProcess()
     CloseHandle(info_.hProcess);
 }
 
+void ChildProcess::Kill()
+{
+    if (!info_.hProcess)
+        return;
+    TerminateProcess(info_.hProcess, 1);
+    WaitForSingleObject(info_.hProcess, 10000);
+}
+
 bool ChildProcess::Running() const
 {
     return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;

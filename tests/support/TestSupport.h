@@ -45,6 +45,8 @@ public:
     bool Running() const;
     // Waits for the end; true with the exit code when it came in time.
     bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
+    // Ends it at once, as a crash or a task manager would, and waits for the end.
+    void Kill();
 
 private:
     PROCESS_INFORMATION info_{};

@@ -109,6 +109,7 @@ TEST_F(TableFileTest, DamagedOrRejectedFileIsKeptAsByteExactBackup)
         auto table = ZeroTable();
         EXPECT_EQ(LoadHotkeyTable(*table), c.loadResult);
         EXPECT_TRUE(ObeysTableRules(*table));
+        EXPECT_EQ(LoadNotice, TableLoadNotice::Repaired) << "the user is told";
         EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl.bak")), c.file);
         SaveHotkeyTable(*table);
         EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl.bak")), c.file) << "the save must leave the backup alone";
@@ -131,6 +132,57 @@ TEST_F(TableFileTest, ReadOnlyTableLoadsAndIsNeverReplaced)
     EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), old);
     EXPECT_FALSE(FileExists(PathOf("Hotkey.tbl.tmp")));
     SetFileAttributesA(PathOf("Hotkey.tbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The user's file is never replaced by a run that could not read it, or
+// that could not keep a damaged one as the backup.
+TEST_F(TableFileTest, AFileThatCouldNotBeReadOrBackedUpIsNeverWrittenOver)
+{
+    const auto clean = EncodeHotkeyTable(*TwoHotkeyTable());
+    auto damaged = clean;
+    damaged[16 + 2] = 77;  // an action code outside the table
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool holdOpen;        // another program holds it open, sharing nothing
+        bool backupBlocked;   // a folder stands where the backup would go
+        TableLoadNotice notice;
+    } cases[] = {
+        {"held open", clean, true, false, TableLoadNotice::Unreadable},
+        {"damaged, no backup possible", damaged, false, true, TableLoadNotice::BackupFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWholeFile(PathOf("Hotkey.tbl"), c.file);
+        if (c.backupBlocked)
+            CreateDirectoryA(PathOf("Hotkey.tbl.bak").c_str(), nullptr);
+        HANDLE holder = c.holdOpen ? CreateFileA(PathOf("Hotkey.tbl").c_str(), GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                   : INVALID_HANDLE_VALUE;
+        auto table = ZeroTable();
+        LoadHotkeyTable(*table);
+        EXPECT_EQ(LoadNotice, c.notice);
+        EXPECT_NE(TableFileLeftAlone, 0u);
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        PutSlot(*table, 1, ModAlt, 31, ActMoveUp, 5);  // a change the run would save
+        table->Header.NormalCount = 2;
+        hooks_.clear();
+        const TableSaveResult checkpoint = WriteTableFile(*table);
+        const TableSaveResult final = SaveHotkeyTable(*table);
+        EXPECT_FALSE(checkpoint.Written);
+        EXPECT_FALSE(final.Written);
+        EXPECT_NE(final.Error, 0u) << "a reason to tell";
+        EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), c.file);
+        EXPECT_TRUE(hooks_.empty());
+        RemoveDirectoryA(PathOf("Hotkey.tbl.bak").c_str());
+    }
+    // The next run that reads it may write it again.
+    auto table = ZeroTable();
+    WriteWholeFile(PathOf("Hotkey.tbl"), clean);
+    EXPECT_EQ(LoadHotkeyTable(*table), 1);
+    EXPECT_EQ(LoadNotice, TableLoadNotice::None);
+    EXPECT_TRUE(SaveHotkeyTable(*table).Written);
 }
 
 // Fails the k-th file operation of a save, then behaves as the real one.
@@ -162,6 +214,31 @@ private:
     bool Fails() { return ++operations == failAt_; }
     int failAt_;
 };
+
+TEST_F(TableFileTest, ACheckpointWritesWithoutTheHooksAndKnowsWhatTheFileHolds)
+{
+    WriteWholeFile(PathOf("Hotkey.tbl"), EncodeHotkeyTable(*TwoHotkeyTable()));
+    auto table = ZeroTable();
+    ASSERT_EQ(LoadHotkeyTable(*table), 1);
+    table->Header.MainWindow = 0x1234;  // the run's own window does not count as a change
+    EXPECT_FALSE(TableDiffersFromFile(*table));
+    table->Slots[0].Enabled = 0;
+    EXPECT_TRUE(TableDiffersFromFile(*table));
+
+    FailingFileSystem failReplace(5);
+    SaveFileSystem = &failReplace;
+    const TableSaveResult failed = WriteTableFile(*table);
+    EXPECT_FALSE(failed.Written);
+    EXPECT_NE(failed.Error, 0u);
+    EXPECT_TRUE(TableDiffersFromFile(*table)) << "the file still holds the old table";
+
+    SaveFileSystem = &realFileSystem_;
+    EXPECT_TRUE(WriteTableFile(*table).Written);
+    EXPECT_FALSE(TableDiffersFromFile(*table));
+    EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), EncodeHotkeyTable(*table));
+    EXPECT_TRUE(hooks_.empty()) << "a checkpoint keeps every hotkey armed";
+    EXPECT_FALSE(TableSaved);
+}
 
 TEST_F(TableFileTest, SaveFailingAtAnyStepLeavesTheOldFileWhole)
 {

@@ -75,9 +75,14 @@ std::vector<ArmedSlot> ArmedSlotsIn(const KeySourceBlock& block)
     return armed;
 }
 
+bool SystemHoldsKey(unsigned virtualKey)
+{
+    return (GetAsyncKeyState(int(virtualKey)) & 0x8000) != 0;
+}
+
 class KeySource {
 public:
-    KeySource(HWND window, unsigned fnStandIn) : window_(window), matcher_(fnStandIn) {}
+    KeySource(HWND window, unsigned fnStandIn) : window_(window), matcher_(fnStandIn, SystemHoldsKey) {}
 
     // True when the key is kept from every window.
     bool OnKey(const KBDLLHOOKSTRUCT& info)
@@ -124,8 +129,22 @@ private:
             return;
         block_ = std::move(block);
         target_ = block_.MainWindow();
+        // The program watches this process: should it end while a key is
+        // held, the program stops the repeat itself.
+        block_.NameKeySource(GetCurrentProcessId());
         TakeArmedSlots();
+        EndRepeatsLeftBehind();
         SetTimer(window_, PollTimerId, AttachedPollMs, nullptr);
+    }
+
+    // A key source that ended with a move key held never posted its key-up.
+    void EndRepeatsLeftBehind()
+    {
+        for (int i = 0; i < SlotCount; ++i) {
+            const SlotRecord record = block_.Record(i);
+            if (record.Armed && record.Repeats && record.SlotIndex == i)
+                Post(SlotEvent{i, 1});
+        }
     }
 
     void TakeArmedSlots()

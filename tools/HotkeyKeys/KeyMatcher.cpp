@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,23 @@ enum ModifierKeyBit : unsigned {
     LeftShiftBit = 16,
     RightShiftBit = 32,
 };
+
+constexpr unsigned FnLatchBit = 64;  // the stand-in, among the modifier bits
+constexpr unsigned ModifierBitCount = 6;
+
+// The left/right virtual key of a modifier bit, as the system reports its state.
+unsigned VirtualKeyOfBit(unsigned bit)
+{
+    switch (bit) {
+    case LeftCtrlBit: return vk::LeftControl;
+    case RightCtrlBit: return vk::RightControl;
+    case LeftAltBit: return vk::LeftMenu;
+    case RightAltBit: return vk::RightMenu;
+    case LeftShiftBit: return vk::LeftShift;
+    case RightShiftBit: return vk::RightShift;
+    default: return 0;
+    }
+}
 
 constexpr unsigned CtrlBits = LeftCtrlBit | RightCtrlBit;
 constexpr unsigned AltBits = LeftAltBit | RightAltBit;
@@ -53,7 +71,7 @@ void Claim(int8_t& cell, int slotIndex)
 
 }  // namespace
 
-KeyMatcher::KeyMatcher(unsigned fnStandIn) : fnStandIn_(fnStandIn)
+KeyMatcher::KeyMatcher(unsigned fnStandIn, KeyStateProbe probe) : fnStandIn_(fnStandIn), probe_(std::move(probe))
 {
     Arm({});
 }
@@ -91,9 +109,37 @@ bool KeyMatcher::TrackModifier(const KeyStroke& key)
         return false;
     if (key.Up)
         modifiersDown_ &= ~bit;
-    else
+    else if (!(modifiersDown_ & bit))
         modifiersDown_ |= bit;
+    else
+        return true;  // an auto-repeat of a held modifier
+    seenHeldBySystem_ &= ~bit;  // a new hold, or none
     return true;
+}
+
+void KeyMatcher::DropLostKeyUps()
+{
+    if (!probe_)
+        return;
+    // One latch, checked against what the system says about its key.
+    const auto check = [this](unsigned bit, unsigned virtualKey) {
+        if (probe_(virtualKey))
+            seenHeldBySystem_ |= bit;
+        else if (seenHeldBySystem_ & bit)
+            return false;
+        return true;
+    };
+    for (unsigned i = 0; i < ModifierBitCount; ++i) {
+        const unsigned bit = 1u << i;
+        if ((modifiersDown_ & bit) && !check(bit, VirtualKeyOfBit(bit))) {
+            modifiersDown_ &= ~bit;
+            seenHeldBySystem_ &= ~bit;
+        }
+    }
+    if (fnHeld_ && !check(FnLatchBit, fnStandIn_)) {
+        fnHeld_ = false;
+        seenHeldBySystem_ &= ~FnLatchBit;
+    }
 }
 
 int KeyMatcher::FindSlot(unsigned scanCode) const
@@ -108,6 +154,8 @@ KeyVerdict KeyMatcher::OnKey(const KeyStroke& key)
 {
     if (fnStandIn_ != 0 && key.VirtualKey == fnStandIn_) {
         // Like the real Fn key, the stand-in never reaches a window.
+        if (key.Up || !fnHeld_)
+            seenHeldBySystem_ &= ~FnLatchBit;  // a new hold, or none
         fnHeld_ = !key.Up;
         return KeyVerdict{true, false, {}};
     }
@@ -126,6 +174,7 @@ KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode)
         return KeyVerdict{true, false, {}};  // the slot's key repeats: the program repeats moves itself
     if (repeat)
         return KeyVerdict{};
+    DropLostKeyUps();
     const int slot = FindSlot(scanCode);
     if (slot == NoSlot)
         return KeyVerdict{};
@@ -154,5 +203,6 @@ std::vector<SlotEvent> KeyMatcher::ReleaseAll()
     keysDown_.reset();
     modifiersDown_ = 0;
     fnHeld_ = false;
+    seenHeldBySystem_ = 0;
     return keyUps;
 }

@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Virtual-key codes the matcher tells apart (the low-level hook reports
@@ -57,10 +58,15 @@ struct KeyVerdict {
     SlotEvent Event{};
 };
 
+// Whether the system holds a key down now (by its left/right virtual key).
+using KeyStateProbe = std::function<bool(unsigned virtualKey)>;
+
 class KeyMatcher {
 public:
-    // fnStandIn: the virtual key that plays the Fn key, 0 for none.
-    explicit KeyMatcher(unsigned fnStandIn = 0);
+    // fnStandIn: the virtual key that plays the Fn key, 0 for none. With a
+    // probe, a modifier or stand-in that the system once showed held and now
+    // shows up counts as released: its key-up was lost.
+    explicit KeyMatcher(unsigned fnStandIn = 0, KeyStateProbe probe = nullptr);
 
     // Replaces the armed slots. Keys already held keep their slot, so their
     // key-up is still posted.
@@ -79,6 +85,8 @@ private:
     // arrow keys share scan codes).
     static unsigned KeyId(const KeyStroke& key);
     bool TrackModifier(const KeyStroke& key);
+    // Drops held modifiers and the stand-in that the system says are up.
+    void DropLostKeyUps();
     int FindSlot(unsigned scanCode) const;
     KeyVerdict OnKeyDown(unsigned keyId, unsigned scanCode);
     KeyVerdict OnKeyUp(unsigned keyId);
@@ -93,8 +101,13 @@ private:
     static constexpr int KeyIdCount = 512;
 
     unsigned fnStandIn_;
+    KeyStateProbe probe_;
     bool fnHeld_ = false;
     unsigned modifiersDown_ = 0;            // one bit per left / right modifier key
+    // Of the held keys (modifier bits, FnLatchBit), those the system has
+    // shown held: only for them does "up" mean a lost key-up. A swallowed
+    // key may never show held.
+    unsigned seenHeldBySystem_ = 0;
     std::bitset<KeyIdCount> keysDown_;      // to tell an auto-repeat from a press
     std::vector<HeldKey> held_;             // keys that went down as a slot's key
     int8_t normalSlots_[256][ModifierCodeCount];
