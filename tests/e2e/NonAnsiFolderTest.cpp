@@ -15,15 +15,17 @@ bool CopyInto(const std::string& from, const std::string& folder, const char* na
     return CopyFileW(WidePath(from + name).c_str(), WidePath(folder + name).c_str(), FALSE) != 0;
 }
 
-// A point of the title band, where the skin is dark and a plain window is not.
-COLORREF TitleBandColour(HWND main)
+// A point of the title band shows the skin's dark blue-green (52, 94, 110);
+// a window without its skin is plain there.
+bool ShowsSkin(HWND main)
 {
     POINT point{150, 20};
     ClientToScreen(main, &point);
     HDC screen = GetDC(nullptr);
     const COLORREF colour = GetPixel(screen, point.x, point.y);
     ReleaseDC(nullptr, screen);
-    return colour;
+    const auto within = [](int value, int expected) { return value >= expected - 16 && value <= expected + 16; };
+    return within(GetRValue(colour), 52) && within(GetGValue(colour), 94) && within(GetBValue(colour), 110);
 }
 
 uint32_t MainWindowField(const std::vector<uint8_t>& table)
@@ -31,21 +33,23 @@ uint32_t MainWindowField(const std::vector<uint8_t>& table)
     return uint32_t(table[4]) | uint32_t(table[5]) << 8 | uint32_t(table[6]) << 16 | uint32_t(table[7]) << 24;
 }
 
+// The hotkey's program lies in the same folder: the table keeps it by the
+// ANSI text that Browse would store, its short name.
 TEST(NonAnsiFolderTest, TheProgramFindsAndKeepsItsFilesInItsOwnFolder)
 {
     const std::string scratch = MakeScratchFolder("nonansi");
     const std::string folder = scratch + NonAnsiFolderName + "\\";
     const std::string elsewhere = scratch + "elsewhere\\";
-    const std::string tools = scratch + "tools\\";
-    for (const std::string& made : {folder, elsewhere, tools})
+    for (const std::string& made : {folder, elsewhere})
         ASSERT_TRUE(CreateDirectoryW(WidePath(made).c_str(), nullptr)) << made;
     ASSERT_TRUE(CopyInto(ReleaseFolder(), folder, "Hotkey.exe"));
     ASSERT_TRUE(CopyInto(ReleaseFolder(), folder, "HotkeyRC.dll"));
-    ASSERT_TRUE(CopyInto(TestProgramFolder(), tools, "record_args.exe"));
-    const std::string recorder = tools + "record_args.exe";
+    ASSERT_TRUE(CopyInto(TestProgramFolder(), folder, "record_args.exe"));
+    const AnsiPathText recorder = StoredPathText(folder + "record_args.exe");
+    ASSERT_TRUE(recorder.Stored) << "this volume gives no short names";
     const std::vector<uint8_t> table = TableFileBytes([&](HotkeyTable& t) {
         PutSlot(t, 0, ModCtrlAlt, 19, ActRunProgram, 0, 1);  // Ctrl+Alt+R
-        PutPath(t, 0, recorder.c_str());
+        PutPath(t, 0, recorder.Text.c_str());
         t.Header.NormalCount = 1;
     });
     WriteWholeFile(folder + "Hotkey.tbl", table);
@@ -60,13 +64,12 @@ TEST(NonAnsiFolderTest, TheProgramFindsAndKeepsItsFilesInItsOwnFolder)
             return main && IsWindowVisible(main);
         },
         30000));
-    EXPECT_TRUE(WaitUntil([&] { return TitleBandColour(main) != GetSysColor(COLOR_BTNFACE); }))
-        << "the skin module is found";
+    EXPECT_TRUE(WaitUntil([&] { return ShowsSkin(main); })) << "the skin module is found";
 
-    // The hotkey of the loaded table runs.
+    // The hotkey of the loaded table starts its program.
     PostMessageA(main, WM_USER, 0, 0);
     PostMessageA(main, WM_USER, 1, 0);
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(tools + "started.txt"); })) << "the table is loaded";
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(folder + "started.txt"); })) << "the table is loaded";
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     DWORD exitCode = 99;
