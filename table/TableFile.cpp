@@ -115,8 +115,8 @@ bool TableFileSystem::Replace(const std::string& from, const std::string& to)
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-           0;
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != 0;
 }
 
 bool TableFileSystem::Remove(const std::string& name)
