@@ -273,7 +273,7 @@ verb_stop() {
         kill "$XVFB_PID" 2>/dev/null || true
     fi
     rm -f "$RUN_STATE"
-    say "Stopped the key source, Wine${XVFB_PID:+ and the private display $DISPLAY}."
+    say "Stopped the key source and Wine${XVFB_PID:+, then the private display $DISPLAY}."
 }
 
 # ---------------------------------------------------------------- package
