@@ -24,11 +24,26 @@ HWND WaitForMainWindow(DWORD seconds)
     }
 }
 
+// A program still starting is left to show its window itself: shown from
+// outside during its construction, the window comes up without its
+// disabled kind selector painted.
+void WaitUntilStarted(HWND window, DWORD seconds)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process)
+        return;
+    WaitForInputIdle(process, seconds * 1000);
+    CloseHandle(process);
+}
+
 int BringToFront(DWORD seconds)
 {
     HWND window = WaitForMainWindow(seconds);
     if (!window)
         return 1;
+    WaitUntilStarted(window, seconds);
     // Above the other windows without staying topmost, then shown and active.
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

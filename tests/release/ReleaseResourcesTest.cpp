@@ -92,6 +92,7 @@ TEST(ReleaseResources, EachProgramDeclaresItsPrivilegesWindowsVersionsAndDpiBeha
         R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",  // 10 and 11
         R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">false</dpiAware>)",
         R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">unaware</dpiAwareness>)",
+        R"(<gdiScaling xmlns="http://schemas.microsoft.com/SMI/2017/WindowsSettings">true</gdiScaling>)",
     };
     for (const std::string& program : programs) {
         SCOPED_TRACE(program);
@@ -99,7 +100,6 @@ TEST(ReleaseResources, EachProgramDeclaresItsPrivilegesWindowsVersionsAndDpiBeha
         ASSERT_FALSE(manifest.empty()) << "no manifest resource";
         for (const char* line : declared)
             EXPECT_NE(manifest.find(line), std::string::npos) << line;
-        EXPECT_EQ(manifest.find("<gdiScaling"), std::string::npos) << "it hides the disabled combo box under Wine";
     }
 }
 
