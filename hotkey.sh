@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Build, run and test the hotkey program on Debian 12.
-#   ./hotkey.sh run    install what is missing, build, start Hotkey.exe under Wine
-#   ./hotkey.sh test   install what is missing, build, run every test under Wine
-#   ./hotkey.sh bench  measure the performance figures into docs/benchmarks.md
+#   ./hotkey.sh run      install what is missing, build the release programs,
+#                        start Hotkey.exe and its key source under Wine (again:
+#                        bring the running one to the front)
+#   ./hotkey.sh stop     end what run started, the table written first
+#   ./hotkey.sh package  write build/Hotkey-VERSION-win64.zip for Windows users
+#   ./hotkey.sh test     install what is missing, build, run every test under Wine
+#   ./hotkey.sh bench    measure the performance figures into docs/benchmarks.md
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -68,12 +72,22 @@ build_libjpeg() {
     cmake --install "$DEPS/libjpeg-turbo-build" >/dev/null
 }
 
-build_all() {
+configure_build() {
     install_packages
     build_libjpeg
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -Dlibjpeg-turbo_DIR="$JPEG_PREFIX/lib/cmake/libjpeg-turbo" >/dev/null
+}
+
+build_all() {
+    configure_build
     cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# Only the named targets (and what they need): no test is built.
+build_targets() {
+    configure_build
+    cmake --build "$BUILD" -j"$(nproc)" --target "$@"
 }
 
 # ---------------------------------------------------------------- display and Wine
@@ -164,29 +178,117 @@ verb_bench() {
     cat "$ROOT/docs/benchmarks.md"
 }
 
-verb_run() {
-    build_all
+# ---------------------------------------------------------------- run and stop
+# What run started, for the next run and for stop: the display, the prefix
+# and the Xvfb it started (empty on the user's own display).
+RUN_STATE="$BUILD/run-state"
+RUN_PROGRAMS=(Hotkey HotkeyRC HotkeyKeys runcontrol)
+
+load_run_state() {
+    [ -f "$RUN_STATE" ] || return 1
+    local display prefix xvfb
+    { read -r display; read -r prefix; read -r xvfb; } <"$RUN_STATE"
+    export DISPLAY="$display" WINEPREFIX="$prefix"
+    XVFB_PID="$xvfb"
+}
+
+save_run_state() {
+    printf '%s\n%s\n%s\n' "$DISPLAY" "$WINEPREFIX" "$XVFB_PID" >"$RUN_STATE"
+}
+
+run_display_alive() {
+    [ -z "$XVFB_PID" ] || kill -0 "$XVFB_PID" 2>/dev/null
+}
+
+# The prefix of earlier runs is kept: the programs' settings live in it.
+prepare_run_prefix() {
+    export WINEPREFIX="$BUILD/run-prefix"
+    [ -f "$WINEPREFIX/system.reg" ] || make_prefix "$WINEPREFIX"
+}
+
+run_control() {
+    wine "$BUILD/tools/runcontrol.exe" "$@" </dev/null >/dev/null 2>&1
+}
+
+# A second start of either program ends at once; the running one stays.
+start_run_programs() {
     local release="$BUILD/release"
-    if [ -n "${DISPLAY:-}" ]; then
-        export WINEPREFIX="${WINEPREFIX:-$BUILD/run-prefix}"
-        [ -d "$WINEPREFIX" ] || make_prefix "$WINEPREFIX"
-        say "Starting $release/Hotkey.exe and its key source on $DISPLAY"
-        (cd "$release" && wine ./HotkeyKeys.exe --fn-key apps </dev/null >/dev/null 2>&1 &)
-        (cd "$release" && exec wine ./Hotkey.exe)
-        return
+    # Detached from this shell and its output, so that they outlive it.
+    (cd "$release" && exec setsid wine ./HotkeyKeys.exe --fn-key apps) </dev/null >/dev/null 2>&1 &
+    (cd "$release" && exec setsid wine ./Hotkey.exe) </dev/null >/dev/null 2>&1 &
+    run_control front 60 || say "Hotkey.exe did not show its window within 60 s."
+}
+
+verb_run() {
+    build_targets "${RUN_PROGRAMS[@]}"
+    if load_run_state && run_display_alive; then
+        say "A run is up on $DISPLAY: bringing Hotkey.exe to the front."
+    else
+        [ -f "$RUN_STATE" ] && end_stale_run
+        XVFB_PID=""
+        if [ -z "${DISPLAY:-}" ]; then
+            start_xvfb "$BUILD/run-display"
+        fi
+        prepare_run_prefix
+        save_run_state
+        say "Starting Hotkey.exe and its key source (Applications key as Fn) on $DISPLAY."
     fi
-    start_xvfb "$BUILD/run-display"
-    make_prefix "$BUILD/run-prefix"
-    (cd "$release" && wine ./HotkeyKeys.exe --fn-key apps </dev/null >/dev/null 2>&1 &)
-    (cd "$release" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
-    say "Hotkey.exe and its key source (Applications key as Fn) run on the private display $DISPLAY (Xvfb pid $XVFB_PID)."
-    say "Look at it:  import -display $DISPLAY -window root shot.png"
-    say "Stop it:     WINEPREFIX=$WINEPREFIX wineserver -k; kill $XVFB_PID"
+    start_run_programs
+    say "The table is $BUILD/release/Hotkey.tbl."
+    [ -n "$XVFB_PID" ] && say "Look at it:  import -display $DISPLAY -window root shot.png"
+    say "Stop it:     $0 stop    (closes the window, so the table is written)"
+}
+
+# The Xvfb of a recorded run is gone, and with it that run's windows.
+end_stale_run() {
+    load_run_state || return 0
+    wineserver -k >/dev/null 2>&1 || true
+    rm -f "$RUN_STATE"
+}
+
+verb_stop() {
+    if ! load_run_state; then
+        say "Nothing started by run is up."
+        return 0
+    fi
+    if ! run_display_alive; then
+        say "The display of the last run is gone; ending what is left of it."
+        end_stale_run
+        return 0
+    fi
+    [ -f "$BUILD/tools/runcontrol.exe" ] || build_targets runcontrol
+    local closed=0
+    run_control close 30 || closed=$?
+    if [ "$closed" = 2 ]; then
+        say "Hotkey.exe did not end within 30 s (is one of its dialogs open?). Nothing was stopped."
+        say "Close it on $DISPLAY and run $0 stop again, or end it at once, losing the changes of this run:"
+        say "    WINEPREFIX=$WINEPREFIX wineserver -k"
+        return 1
+    fi
+    [ "$closed" = 0 ] && say "Hotkey.exe closed; its table is written."
+    (cd "$BUILD/release" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || true
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+    fi
+    rm -f "$RUN_STATE"
+    say "Stopped the key source and Wine${XVFB_PID:+, then the private display $DISPLAY}."
+}
+
+# ---------------------------------------------------------------- package
+verb_package() {
+    build_targets windows_package
+    local archive
+    archive=$(ls -t "$BUILD"/Hotkey-*-win64.zip | head -n 1)
+    say "Wrote $archive"
 }
 
 case "${1:-}" in
     run) verb_run ;;
+    stop) verb_stop ;;
+    package) verb_package ;;
     test) shift; verb_test "$@" ;;
     bench) verb_bench ;;
-    *) say "usage: $0 run | test [ctest options, e.g. -R e2e] | bench"; exit 2 ;;
+    *) say "usage: $0 run | stop | package | test [ctest options, e.g. -R e2e] | bench"; exit 2 ;;
 esac

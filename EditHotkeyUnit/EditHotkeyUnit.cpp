@@ -4,6 +4,7 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/ButtonBar.h"
 #include "MessageUnit/MessageUnit.h"
+#include "platform/FilePaths.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
 #include "platform/TImage.h"
@@ -16,6 +17,10 @@ TEditHotkeyForm* EditHotkeyForm = nullptr;
 int IsEditing = 0;
 TListItem* EditingListItem = nullptr;
 int IsNormalKind = 0;
+
+const char* const UnstorablePathMessage =
+    "This file's path has letters outside the Windows code page and the drive gives it no short name, "
+    "so it cannot be kept. Move the file to a folder with a plain name.";
 
 namespace {
 
@@ -226,15 +231,25 @@ void TEditHotkeyForm::ActionComboBoxChange(TObject*)
         ShowParameterRow(false, "", false);
 }
 
+// The warning waits until the system's dialog has closed.
 void TEditHotkeyForm::BrowseLabelClick(TObject*)
 {
     EditCaptureActive = 0;
+    chosenPathRefused_ = false;
     MyOpenDialog->Execute();
+    if (chosenPathRefused_)
+        Warn(UnstorablePathMessage);
 }
 
+// The table keeps ANSI texts: a path the ANSI code page cannot write goes
+// in by its short name, or not at all.
 void TEditHotkeyForm::MyOpenDialogCanClose(TObject*, bool& canClose)
 {
-    ProgramPathEdit->SetText(MyOpenDialog->FileName);
+    const AnsiPathText stored = StoredPathText(MyOpenDialog->FileName);
+    if (stored.Stored)
+        ProgramPathEdit->SetText(stored.Text);
+    else
+        chosenPathRefused_ = true;
     canClose = true;
 }
 

@@ -79,6 +79,9 @@ private:
     int SelectedActionCode() const;
     void ShowParameterRow(bool visible, const char* caption, bool browse);
 
+    // The file chosen with Browse could not be kept (no ANSI name for it).
+    bool chosenPathRefused_ = false;
+
     // The edited slot, freed before the search and put back when the new
     // key is refused.
     struct EditedHotkey {
@@ -98,6 +101,9 @@ protected:
 };
 
 extern TEditHotkeyForm* EditHotkeyForm;
+
+// Told when a chosen or dropped file has no name the table's ANSI texts can keep.
+extern const char* const UnstorablePathMessage;
 extern int IsEditing;
 extern TListItem* EditingListItem;
 extern int IsNormalKind;

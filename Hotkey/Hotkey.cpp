@@ -8,6 +8,7 @@
 #include "actions/KeySourceBlock.h"
 #include "actions/WindowActions.h"
 #include "app/Startup.h"
+#include "platform/FilePaths.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
 #include "platform/TImageList.h"
@@ -52,7 +53,7 @@ void CutModulePathToFolder()
 // The skin module, released when construction is done with it.
 class SkinModule {
 public:
-    SkinModule() : module_(LoadLibraryA((std::string(ModulePath) + SkinModuleName).c_str())) {}
+    SkinModule() : module_(LoadLibraryW(WidePath(std::string(ModulePath) + SkinModuleName).c_str())) {}
     ~SkinModule()
     {
         if (module_)
@@ -123,7 +124,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     HideApplicationWindow();
     IsNtPlatform = version.dwPlatformId == VER_PLATFORM_WIN32_NT ? 1 : 0;
     CutModulePathToFolder();
-    SetCurrentDirectoryA(ModulePath);
+    SetCurrentDirectoryW(WidePath(ModulePath).c_str());
     SkinModule skin;
     KeySourceTargetWindow = Handle();
     PublishKeySourceBlock(Handle());

@@ -6,6 +6,7 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "platform/FilePaths.h"
 #include "platform/TListView.h"
 #include "table/TableFile.h"
 
@@ -172,12 +173,12 @@ public:
     DroppedFiles(const DroppedFiles&) = delete;
     DroppedFiles& operator=(const DroppedFiles&) = delete;
 
-    UINT Count() const { return DragQueryFileA(drop_, 0xFFFFFFFF, nullptr, 0); }
+    UINT Count() const { return DragQueryFileW(drop_, 0xFFFFFFFF, nullptr, 0); }
     std::string Path(UINT index) const
     {
-        char path[MAX_PATH] = {};
-        DragQueryFileA(drop_, index, path, MAX_PATH);
-        return path;
+        wchar_t path[MAX_PATH] = {};
+        DragQueryFileW(drop_, index, path, MAX_PATH);
+        return Utf8Path(path);
     }
 
 private:
@@ -318,14 +319,19 @@ void THotkeyForm::HotkeyTableListViewKeyDown(TObject*, WORD& key, TShiftState)
 }
 
 // Each dropped file opens the add dialog with its path preset, in the order
-// the system reports them.
+// the system reports them; one that no ANSI text can name is told instead.
 void THotkeyForm::OnDropFiles(TMessage& message)
 {
     {
         const DroppedFiles files(reinterpret_cast<HDROP>(message.WParam));
         const UINT count = files.Count();
         for (UINT i = 0; i < count; ++i) {
-            EditHotkeyForm->PresetPath = files.Path(i);
+            const AnsiPathText stored = StoredPathText(files.Path(i));
+            if (!stored.Stored) {
+                Warn(UnstorablePathMessage);
+                continue;
+            }
+            EditHotkeyForm->PresetPath = stored.Text;
             THotKey* key = NormalKindShown() ? EditHotkeyForm->NewHotKey : EditHotkeyForm->NewFnHotKey;
             SetFocus(key->Handle());
             AddHotkeyButtonClick(nullptr);

@@ -2,9 +2,12 @@
 
 #include "Hotkey/Hotkey.h"
 #include "platform/Exception.h"
+#include "platform/FilePaths.h"
 #include "platform/TApplication.h"
 
-char ModulePath[256];
+#include <cstring>
+
+char ModulePath[ModulePathSize];
 
 const char* const SingleInstanceMutexName = "VexaHotkeyMutex";
 const char* const ColourDepthMessage =
@@ -38,13 +41,20 @@ void ReleaseInstanceMutex(HANDLE mutex)
 }
 
 // The whole path or nothing: a cut path would name the wrong folder, and
-// the table would be read from and written to the wrong place.
+// the table would be read from and written to the wrong place. The wide
+// call keeps a folder name that the ANSI code page cannot write.
 bool StoreModulePath(HINSTANCE instance)
 {
     const DWORD size = 255;
-    const DWORD length = GetModuleFileNameA(instance, ModulePath, size);
-    ModulePath[sizeof ModulePath - 1] = '\0';
-    return length != 0 && length < size;
+    wchar_t path[size] = {};
+    const DWORD length = GetModuleFileNameW(instance, path, size);
+    if (length == 0 || length >= size)
+        return false;
+    const std::string utf8 = Utf8Path(std::wstring(path, length));
+    if (utf8.size() >= sizeof ModulePath)
+        return false;
+    std::memcpy(ModulePath, utf8.c_str(), utf8.size() + 1);
+    return true;
 }
 
 void RunApplication(HINSTANCE instance, TApplication& application)

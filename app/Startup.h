@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
-extern char ModulePath[256];
+#include <cstddef>
+
+// The executable's path as UTF-8. The system gives at most 254 UTF-16 units
+// (size 255), and none of them takes more than 3 bytes in UTF-8.
+constexpr size_t ModulePathSize = 254 * 3 + 1;
+extern char ModulePath[ModulePathSize];
 
 extern const char* const SingleInstanceMutexName;
 extern const char* const ColourDepthMessage;

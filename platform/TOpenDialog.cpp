@@ -1,5 +1,6 @@
 #include "platform/TOpenDialog.h"
 
+#include "platform/FilePaths.h"
 #include "platform/TApplication.h"
 
 #include <vector>
@@ -7,15 +8,15 @@
 namespace {
 
 // "Text|*.a|Text|*.b" becomes "Text\0*.a\0Text\0*.b\0\0".
-std::string FilterPairs(const std::string& filter)
+std::wstring FilterPairs(const std::string& filter)
 {
     if (filter.empty())
-        return std::string();
-    std::string pairs = filter;
-    for (char& c : pairs)
-        if (c == '|')
-            c = '\0';
-    pairs.append(2, '\0');
+        return std::wstring();
+    std::wstring pairs = WidePath(filter);
+    for (wchar_t& c : pairs)
+        if (c == L'|')
+            c = L'\0';
+    pairs.append(2, L'\0');
     return pairs;
 }
 
@@ -30,14 +31,14 @@ std::string BareExtension(const std::string& extension)
     return extension.substr(start);
 }
 
-const char* NullIfEmpty(const std::string& text)
+const wchar_t* NullIfEmpty(const std::wstring& text)
 {
     return text.empty() ? nullptr : text.c_str();
 }
 
 }  // namespace
 
-TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameA;
+TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameW;
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
 {
@@ -45,21 +46,23 @@ TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
 
 bool TOpenDialog::Execute()
 {
-    const std::string filter = FilterPairs(Filter);
-    const std::string extension = BareExtension(DefaultExt);
-    std::vector<char> file(MAX_PATH, '\0');
-    FileName.copy(file.data(), file.size() - 1);
+    const std::wstring filter = FilterPairs(Filter);
+    const std::wstring extension = WidePath(BareExtension(DefaultExt));
+    const std::wstring initialDir = WidePath(InitialDir);
+    const std::wstring title = WidePath(Title);
+    std::vector<wchar_t> file(MAX_PATH, L'\0');
+    WidePath(FileName).copy(file.data(), file.size() - 1);
 
-    OPENFILENAMEA choice{};
+    OPENFILENAMEW choice{};
     choice.lStructSize = sizeof choice;
     choice.hwndOwner = GetActiveWindow();
-    choice.hInstance = GetModuleHandleA(nullptr);
+    choice.hInstance = GetModuleHandleW(nullptr);
     choice.lpstrFilter = filter.empty() ? nullptr : filter.data();
     choice.nFilterIndex = DWORD(FilterIndex);
     choice.lpstrFile = file.data();
     choice.nMaxFile = DWORD(file.size());
-    choice.lpstrInitialDir = NullIfEmpty(InitialDir);
-    choice.lpstrTitle = NullIfEmpty(Title);
+    choice.lpstrInitialDir = NullIfEmpty(initialDir);
+    choice.lpstrTitle = NullIfEmpty(title);
     choice.lpstrDefExt = NullIfEmpty(extension);
     choice.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | Options;
     choice.lCustData = reinterpret_cast<LPARAM>(this);
@@ -67,19 +70,19 @@ bool TOpenDialog::Execute()
 
     if (!GetOpenFileNameFunction(&choice))
         return false;
-    FileName = file.data();
+    FileName = Utf8Path(file.data());
     FilterIndex = int(choice.nFilterIndex);
     // The dialog reports in this flag whether the extension differs from lpstrDefExt.
     Options = (Options & ~TOpenOptions(ofExtensionDifferent)) | (choice.Flags & ofExtensionDifferent);
     return true;
 }
 
-bool TOpenDialog::CanClose(const OPENFILENAMEA& choice)
+bool TOpenDialog::CanClose(const OPENFILENAMEW& choice)
 {
     if (!OnCanClose)
         return true;
     if (choice.lpstrFile)
-        FileName = choice.lpstrFile;
+        FileName = Utf8Path(choice.lpstrFile);
     bool canClose = true;
     // No exception may unwind through the system's dialog code.
     try {
@@ -97,7 +100,7 @@ UINT_PTR CALLBACK TOpenDialog::ExplorerHook(HWND dialog, UINT msg, WPARAM, LPARA
 {
     if (msg != WM_NOTIFY)
         return 0;
-    const auto* notify = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
     if (notify->hdr.code != UINT(CDN_FILEOK) || !notify->lpOFN)
         return 0;
     auto* owner = reinterpret_cast<TOpenDialog*>(notify->lpOFN->lCustData);

@@ -1,6 +1,8 @@
 // The system's file-open dialog with the form library's settings: a filter
 // written "Text (*.ext)|*.ext|...", a default extension given as "*.ext",
 // option flags, and OnCanClose to refuse a choice and keep the dialog open.
+// The texts are UTF-8 (platform/FilePaths.h): a chosen file keeps its name
+// whatever letters it has.
 #pragma once
 
 #include "platform/TForm.h"
@@ -41,13 +43,13 @@ public:
     // Asked when the user presses Open, with FileName set to the choice.
     TCloseQueryEvent OnCanClose;
 
-    // GetOpenFileNameA; tests put a stand-in here.
-    using TGetOpenFileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+    // GetOpenFileNameW; tests put a stand-in here.
+    using TGetOpenFileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
     static TGetOpenFileNameFunction GetOpenFileNameFunction;
     // The hook of the explorer-style dialog: at CDN_FILEOK it asks
     // OnCanClose of the dialog object in lCustData.
     static UINT_PTR CALLBACK ExplorerHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 private:
-    bool CanClose(const OPENFILENAMEA& choice);
+    bool CanClose(const OPENFILENAMEW& choice);
 };

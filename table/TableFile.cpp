@@ -2,6 +2,7 @@
 
 #include "actions/KeySource.h"
 #include "app/Startup.h"
+#include "platform/FilePaths.h"
 #include "table/TableCodec.h"
 
 #include <algorithm>
@@ -154,8 +155,8 @@ void SetTableReferences(HotkeyTable* table)
 
 HANDLE TableFileSystem::Create(const std::string& name)
 {
-    return CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 bool TableFileSystem::Write(HANDLE file, const void* data, DWORD size)
@@ -178,17 +179,18 @@ bool TableFileSystem::Replace(const std::string& from, const std::string& to)
 {
     // A table the user marked read-only stays as it is (not every file
     // system refuses the replace by itself).
-    const DWORD attributes = GetFileAttributesA(to.c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(to).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags) != 0;
 }
 
 bool TableFileSystem::Remove(const std::string& name)
 {
-    return DeleteFileA(name.c_str()) != 0;
+    return DeleteFileW(WidePath(name).c_str()) != 0;
 }
 
 int LoadHotkeyTable(HotkeyTable& table)
@@ -265,8 +267,8 @@ int ReadTaskCode()
     if (std::strlen(TaskCodeFileName) > room)
         return 0;
     std::strcat(ModulePath, TaskCodeFileName);
-    HANDLE file = CreateFileA(ModulePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(WidePath(ModulePath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     unsigned char buffer[KeySourceBufferSize];

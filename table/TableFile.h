@@ -1,5 +1,6 @@
 // The table file "Hotkey.tbl" and the task code file "Taskcode.bin" in the
 // program folder, and the process-wide references to the one table block.
+// File names here are UTF-8 (platform/FilePaths.h).
 #pragma once
 
 #include "table/HotkeyTable.h"

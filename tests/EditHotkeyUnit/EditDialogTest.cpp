@@ -1,6 +1,8 @@
 // The edit dialog's modes, its parameter row, its file browser and its
 // button bar, on the real dialog opened by the main window's commands.
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "MessageUnit/ButtonBar.h"
+#include "platform/FilePaths.h"
 #include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
@@ -291,13 +293,13 @@ TEST_F(EditDialogModes, OpeningToAddIntoAFullKindWarnsAndSetsNothingUp)
 std::string ChosenFile;
 int FileDialogRuns = 0;
 
-BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEA dialog)
+BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEW dialog)
 {
     ++FileDialogRuns;
     if (ChosenFile.empty())
         return FALSE;
-    lstrcpynA(dialog->lpstrFile, ChosenFile.c_str(), int(dialog->nMaxFile));
-    OFNOTIFYA accepted{};
+    lstrcpynW(dialog->lpstrFile, WidePath(ChosenFile).c_str(), int(dialog->nMaxFile));
+    OFNOTIFYW accepted{};
     accepted.hdr.code = UINT(CDN_FILEOK);
     accepted.lpOFN = dialog;
     dialog->lpfnHook(nullptr, WM_NOTIFY, 0, LPARAM(&accepted));
@@ -313,7 +315,7 @@ struct FakeFileDialog {
         FileDialogRuns = 0;
         TOpenDialog::GetOpenFileNameFunction = FakeGetOpenFileName;
     }
-    ~FakeFileDialog() { TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameA; }
+    ~FakeFileDialog() { TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameW; }
     FakeFileDialog(const FakeFileDialog&) = delete;
     FakeFileDialog& operator=(const FakeFileDialog&) = delete;
 };
@@ -344,6 +346,42 @@ TEST_F(EditDialogModes, AChosenFileFillsTheFieldAndACancelledBrowserKeepsIt)
         EXPECT_EQ(capture, 0);
     }
     EXPECT_EQ(FileDialogRuns, 2);
+}
+
+// The table keeps ANSI texts: a file whose path the ANSI code page cannot
+// write goes in by its short name, or is refused with a warning once the
+// system's dialog has closed, the field as it was.
+TEST_F(EditDialogModes, AChosenFileOutsideTheAnsiCodePageGoesInByItsShortNameOrIsRefused)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "with UTF-8 as the ANSI code page every path is written as it is";
+    FakeFileDialog fileDialog;
+    const std::string folder = std::string("C:\\") + NonAnsiFolderName + "\\";
+    const ShortPathNames shortNames({{folder + "chess.exe", "C:\\PROGRA~1\\chess.exe"}});
+    const struct {
+        std::string chosen;
+        const char* field;
+        std::vector<std::string> warnings;
+    } cases[] = {{folder + "chess.exe", "C:\\PROGRA~1\\chess.exe", {}},
+                 {folder + "go.exe", "C:\\Tools\\edit.exe", {UnstorablePathMessage}}};
+    ShowNormalKind();
+    SelectRow(NormalList(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Player().Messages.clear();
+        ChosenFile = c.chosen;
+        std::string field;
+        std::vector<std::string> warningsWhileOpen;
+        Player().OnEditDialog([&](TEditHotkeyForm& d) {
+            d.BrowseLabelClick(d.BrowseLabel);
+            field = d.ProgramPathEdit->Text();
+            warningsWhileOpen = Player().MessageTexts();
+            d.CancelLabelClick(nullptr);
+        });
+        Main()->EditHotkeyButtonClick(nullptr);
+        EXPECT_EQ(field, c.field);
+        EXPECT_EQ(warningsWhileOpen, c.warnings);
+    }
 }
 
 // ---------------------------------------------------------------- the button bar

@@ -1,6 +1,8 @@
 // The six table commands on the real main window, run as the pictures, the
 // list views' mouse and keys, and dropped files run them.
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "MessageUnit/MessageUnit.h"
+#include "platform/FilePaths.h"
 #include "platform/TEdit.h"
 #include "platform/TLabel.h"
 #include "actions/WindowActions.h"
@@ -436,18 +438,20 @@ TEST_F(TableCommands, ADoubleClickOnARowEditsIt)
 
 // ---------------------------------------------------------------- dropped files
 
-// A drop block as the shell hands it over: the file names after the header.
+// A drop block as the shell hands it over: the file names after the header,
+// in UTF-16.
 HGLOBAL DropOf(const std::vector<std::string>& paths)
 {
-    std::string names;
+    std::wstring names;
     for (const std::string& path : paths)
-        names += path + '\0';
-    names += '\0';
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+        names += WidePath(path) + L'\0';
+    names += L'\0';
+    const size_t size = names.size() * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + size);
     auto* header = static_cast<DROPFILES*>(GlobalLock(block));
     header->pFiles = sizeof(DROPFILES);
-    header->fWide = FALSE;
-    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+    header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), size);
     GlobalUnlock(block);
     return block;
 }
@@ -468,6 +472,29 @@ TEST_F(TableCommands, EachDroppedFileOpensTheAddDialogInTurnWithItsPath)
     PumpUntil([] { return false; }, 200);  // the drop finishes after the last dialog
     EXPECT_EQ(fields, dropped);
     EXPECT_EQ(Dialog()->PresetPath, "");
+}
+
+// A file whose path the ANSI code page cannot write comes in by its short
+// name; one without a short name is told and opens no dialog.
+TEST_F(TableCommands, ADroppedFileOutsideTheAnsiCodePageComesInByItsShortNameOrIsTold)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "with UTF-8 as the ANSI code page every path is written as it is";
+    const std::string folder = std::string("C:\\") + NonAnsiFolderName + "\\";
+    const ShortPathNames shortNames({{folder + "chess.exe", "C:\\PROGRA~1\\chess.exe"}});
+    std::vector<std::string> fields;
+    for (int i = 0; i < 2; ++i) {
+        Player().OnEditDialog([&fields](TEditHotkeyForm& d) {
+            fields.push_back(d.ProgramPathEdit->Text());
+            d.CancelLabelClick(nullptr);
+        });
+    }
+    const std::vector<std::string> dropped = {folder + "go.exe", folder + "chess.exe", "C:\\Apps\\one.exe"};
+    PostMessageA(Main()->Handle(), WM_DROPFILES, WPARAM(DropOf(dropped)), 0);
+    ASSERT_TRUE(PumpUntil([this] { return Player().EditShowings == 2; }, 10000));
+    PumpUntil([] { return false; }, 200);  // the drop finishes after the last dialog
+    EXPECT_EQ(Shown(), std::vector<std::string>{UnstorablePathMessage});
+    EXPECT_EQ(fields, (std::vector<std::string>{"C:\\PROGRA~1\\chess.exe", "C:\\Apps\\one.exe"}));
 }
 
 TEST_F(TableCommands, ADropRefusedForWantOfAnFnSlotKeepsItsPath)

@@ -1,6 +1,7 @@
 // The file-open dialog turns the form library's settings into the system's
-// OPENFILENAMEA, brings the chosen file back, and keeps the dialog open when
+// OPENFILENAMEW, brings the chosen file back, and keeps the dialog open when
 // OnCanClose refuses a choice. The system dialog is replaced by a stand-in.
+#include "platform/FilePaths.h"
 #include "platform/TOpenDialog.h"
 #include "tests/platform/WindowedTestForm.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // What the stand-in saw, copied while the dialog's buffers were alive.
 struct SeenDialog {
-    OPENFILENAMEA fields{};
+    OPENFILENAMEW fields{};
     std::string title;
     std::string filter;
     std::string defaultExtension;
@@ -23,25 +24,30 @@ SeenDialog Seen;
 std::string FileToChoose;  // empty: the user cancels
 DWORD FlagsToReturn = 0;
 
-std::string DoubleZeroList(const char* list)
+std::string DoubleZeroList(const wchar_t* list)
 {
-    const char* end = list;
+    const wchar_t* end = list;
     while (end[0] || end[1])
         ++end;
-    return std::string(list, size_t(end - list) + 2);
+    return Utf8Path(std::wstring(list, size_t(end - list) + 2));
 }
 
-BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEA dialog)
+std::string TextOf(const wchar_t* text)
+{
+    return text ? Utf8Path(text) : std::string();
+}
+
+BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEW dialog)
 {
     Seen.fields = *dialog;
-    Seen.title = dialog->lpstrTitle ? dialog->lpstrTitle : "";
+    Seen.title = TextOf(dialog->lpstrTitle);
     Seen.filter = dialog->lpstrFilter ? DoubleZeroList(dialog->lpstrFilter) : "";
-    Seen.defaultExtension = dialog->lpstrDefExt ? dialog->lpstrDefExt : "";
-    Seen.initialDir = dialog->lpstrInitialDir ? dialog->lpstrInitialDir : "";
-    Seen.fileName = dialog->lpstrFile;
+    Seen.defaultExtension = TextOf(dialog->lpstrDefExt);
+    Seen.initialDir = TextOf(dialog->lpstrInitialDir);
+    Seen.fileName = TextOf(dialog->lpstrFile);
     if (FileToChoose.empty())
         return FALSE;
-    lstrcpynA(dialog->lpstrFile, FileToChoose.c_str(), int(dialog->nMaxFile));
+    lstrcpynW(dialog->lpstrFile, WidePath(FileToChoose).c_str(), int(dialog->nMaxFile));
     dialog->Flags |= FlagsToReturn;
     return TRUE;
 }
@@ -64,14 +70,15 @@ protected:
         dialog_->Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofNoDereferenceLinks;
     }
 
-    void TearDown() override { TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameA; }
+    void TearDown() override { TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameW; }
 
     TOpenDialog* dialog_ = nullptr;
 };
 
 TEST_F(OpenDialogTest, SettingsBecomeTheSystemDialogsAndTheChoiceComesBack)
 {
-    FileToChoose = "C:\\tools\\viewer.com";
+    // A folder name outside any one code page comes back whole.
+    FileToChoose = u8"C:\\Программы\\viewer.com";
     FlagsToReturn = OFN_EXTENSIONDIFFERENT;
     ASSERT_TRUE(dialog_->Execute());
 
@@ -87,7 +94,7 @@ TEST_F(OpenDialogTest, SettingsBecomeTheSystemDialogsAndTheChoiceComesBack)
     EXPECT_EQ(Seen.fields.lpfnHook, &TOpenDialog::ExplorerHook);
     EXPECT_EQ(Seen.fields.lCustData, reinterpret_cast<LPARAM>(dialog_));
 
-    EXPECT_EQ(dialog_->FileName, "C:\\tools\\viewer.com");
+    EXPECT_EQ(dialog_->FileName, u8"C:\\Программы\\viewer.com");
     EXPECT_TRUE(dialog_->Options & ofExtensionDifferent);
 }
 
@@ -125,14 +132,14 @@ TEST_F(OpenDialogTest, ARefusedChoiceKeepsTheDialogOpen)
         UINT_PTR hookResult;
     } cases[] = {{"C:\\apps\\Hotkey.exe", 1}, {"C:\\apps\\editor.exe", 0}};
     for (const auto& c : cases) {
-        char file[MAX_PATH];
-        lstrcpynA(file, c.file, MAX_PATH);
-        OPENFILENAMEA choice{};
+        wchar_t file[MAX_PATH];
+        lstrcpynW(file, WidePath(c.file).c_str(), MAX_PATH);
+        OPENFILENAMEW choice{};
         choice.lStructSize = sizeof choice;
         choice.lpstrFile = file;
         choice.nMaxFile = MAX_PATH;
         choice.lCustData = reinterpret_cast<LPARAM>(dialog_);
-        OFNOTIFYA notify{};
+        OFNOTIFYW notify{};
         notify.hdr.hwndFrom = GetParent(hookDialog);
         notify.hdr.code = CDN_FILEOK;
         notify.lpOFN = &choice;

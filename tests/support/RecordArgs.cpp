@@ -1,19 +1,19 @@
 // A stand-in program for launch tests: appends its command line to
-// "started.txt" beside itself, one line per start.
+// "started.txt" beside itself, one line per start, in a folder of any name.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 
 int main()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char* slash = std::strrchr(path, '\\');
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    wchar_t* slash = std::wcsrchr(path, L'\\');
     if (slash)
-        slash[1] = '\0';
-    std::strcat(path, "started.txt");
-    if (FILE* file = std::fopen(path, "a")) {
+        slash[1] = L'\0';
+    std::wcscat(path, L"started.txt");
+    if (FILE* file = _wfopen(path, L"a")) {
         std::fprintf(file, "%s\n", GetCommandLineA());
         std::fclose(file);
     }

@@ -1,8 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/FilePaths.h"
+
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 std::string MakeScratchFolder(const std::string& hint)
 {
@@ -19,36 +20,81 @@ std::string MakeScratchFolder(const std::string& hint)
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    FILE* in = _wfopen(WidePath(path).c_str(), L"rb");
+    if (!in)
+        return bytes;
+    uint8_t buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(in);
+    return bytes;
 }
 
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    FILE* out = _wfopen(WidePath(path).c_str(), L"wb");
+    if (!out)
+        return;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
 }
 
 bool FileExists(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WidePath(folder + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Utf8Path(found.cFileName);
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
+
+namespace {
+std::map<std::wstring, std::wstring> ShortNames;
+
+DWORD WINAPI ShortNameStandIn(LPCWSTR path, LPWSTR buffer, DWORD size)
+{
+    const auto found = ShortNames.find(path);
+    if (found == ShortNames.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    const std::wstring& name = found->second;
+    if (!buffer || size <= name.size())
+        return DWORD(name.size() + 1);
+    name.copy(buffer, name.size());
+    buffer[name.size()] = L'\0';
+    return DWORD(name.size());
+}
+}  // namespace
+
+ShortPathNames::ShortPathNames(std::map<std::string, std::string> names)
+{
+    ShortNames.clear();
+    for (const auto& [longPath, shortPath] : names)
+        ShortNames[WidePath(longPath)] = WidePath(shortPath);
+    GetShortPathNameFunction = ShortNameStandIn;
+}
+
+ShortPathNames::~ShortPathNames()
+{
+    GetShortPathNameFunction = GetShortPathNameW;
+    ShortNames.clear();
+}
+
+const char* const NonAnsiFolderName = u8"Программы ქ";
 
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
@@ -117,11 +163,12 @@ std::string ReleaseHotkeyExe()
 
 ChildProcess::ChildProcess(const std::string& exe, const std::string& folder)
 {
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::string commandLine = "\"" + exe + "\"";
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info_))
+    std::wstring commandLine = L"\"" + WidePath(exe) + L"\"";
+    const std::wstring wideFolder = WidePath(folder);
+    if (!CreateProcessW(WidePath(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_))
         info_ = PROCESS_INFORMATION{};
 }
 

@@ -1,11 +1,13 @@
 // Helpers shared by the Windows test suites: scratch folders, whole-file
 // reads and writes, polling with a deadline, and the program under test.
+// Paths are UTF-8, as in the program (platform/FilePaths.h).
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,20 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
 std::vector<std::string> FilesIn(const std::string& folder);
+
+// The volume's short (8.3) names replaced while it lives: each long path
+// given has that short name, every other path none (UTF-8 paths).
+class ShortPathNames {
+public:
+    explicit ShortPathNames(std::map<std::string, std::string> names);
+    ~ShortPathNames();
+    ShortPathNames(const ShortPathNames&) = delete;
+    ShortPathNames& operator=(const ShortPathNames&) = delete;
+};
+
+// A folder name that no ANSI code page but UTF-8 writes whole: Cyrillic,
+// with a Georgian letter that no legacy code page has.
+extern const char* const NonAnsiFolderName;
 
 // Polls until the condition holds or the time is up; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);

@@ -2,6 +2,7 @@
 // faults, save once, and the task code file that starts the listener.
 #include "actions/KeySource.h"
 #include "app/Startup.h"
+#include "platform/FilePaths.h"
 #include "table/TableCodec.h"
 #include "table/TableFile.h"
 #include "tests/support/TestSupport.h"
@@ -319,9 +320,38 @@ TEST_F(TableFileTest, TaskCodeFileOfOneToTwoHundredBytesStartsTheListener)
     KeySourceStop = 1;  // the listeners end at their next time-out
 }
 
+// A program folder whose name the ANSI code page cannot write still holds
+// the table, its read-only guard and the task code file.
+TEST_F(TableFileTest, AProgramFolderOfAnyNameHoldsItsFiles)
+{
+    const std::string folder = folder_ + NonAnsiFolderName + "\\";
+    ASSERT_TRUE(CreateDirectoryW(WidePath(folder).c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(WidePath(folder).c_str()));
+    ProgramFolder = folder;
+
+    auto table = TwoHotkeyTable();
+    SaveHotkeyTable(*table);
+    EXPECT_EQ(ReadWholeFile(folder + "Hotkey.tbl"), EncodeHotkeyTable(*table));
+    EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{NonAnsiFolderName}) << "nothing beside the program folder";
+    auto loaded = ZeroTable();
+    EXPECT_EQ(LoadHotkeyTable(*loaded), 1);
+    EXPECT_EQ(std::memcmp(loaded->Slots, table->Slots, sizeof table->Slots), 0);
+
+    SetFileAttributesW(WidePath(folder + "Hotkey.tbl").c_str(), FILE_ATTRIBUTE_READONLY);
+    table->Slots[0].Parameter = 20;
+    SaveHotkeyTable(*table);
+    EXPECT_NE(ReadWholeFile(folder + "Hotkey.tbl"), EncodeHotkeyTable(*table)) << "a read-only table stays";
+    SetFileAttributesW(WidePath(folder + "Hotkey.tbl").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    WriteWholeFile(folder + "Taskcode.bin", {0x5A});
+    std::strcpy(ModulePath, folder.c_str());
+    EXPECT_EQ(ReadTaskCode(), 1);
+    KeySourceStop = 1;  // the listener ends at its next time-out
+}
+
 TEST_F(TableFileTest, TaskCodeNeverOverflowsModulePath)
 {
-    std::string longFolder(250, 'x');
+    std::string longFolder(sizeof ModulePath - 6, 'x');
     longFolder += '\\';
     std::strcpy(ModulePath, longFolder.c_str());
     EXPECT_EQ(ReadTaskCode(), 0);

@@ -1,0 +1,28 @@
+# The version block and, for a program, the application manifest of a file
+# we ship, made from the project's version (the one place it is written).
+function(hotkey_program_info target description)
+    set(PROGRAM_NAME ${target})
+    set(PROGRAM_DESCRIPTION "${description}")
+    set(PROGRAM_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+    set(PROGRAM_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+    set(folder ${CMAKE_BINARY_DIR}/program-info)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set(PROGRAM_FILE ${target}.exe)
+        set(PROGRAM_FILE_TYPE VFT_APP)
+        set(manifest ${folder}/${target}.manifest)
+        configure_file(${CMAKE_SOURCE_DIR}/resources/Program.manifest.in ${manifest} @ONLY)
+        # 24 is RT_MANIFEST; id 1 is the one a program's loader reads.
+        set(PROGRAM_MANIFEST_LINE "1 24 \"${manifest}\"")
+    else()
+        set(PROGRAM_FILE ${target}.dll)
+        set(PROGRAM_FILE_TYPE VFT_DLL)
+        set(manifest "")
+        set(PROGRAM_MANIFEST_LINE "")
+    endif()
+    set(script ${folder}/${target}.rc)
+    configure_file(${CMAKE_SOURCE_DIR}/resources/ProgramInfo.rc.in ${script} @ONLY)
+    target_sources(${target} PRIVATE ${script})
+    # windres reads the manifest itself; no dependency scanner sees it.
+    set_source_files_properties(${script} TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${manifest}")
+endfunction()

@@ -1,0 +1,25 @@
+// File paths. The program keeps them as UTF-8 in its strings and hands them
+// to the system as UTF-16, so that a program folder named in any language
+// works. Texts of the table stay ANSI: StoredPathText gives the ANSI text
+// under which a chosen file can be kept there, if there is one.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+std::wstring WidePath(const std::string& path);
+std::string Utf8Path(const std::wstring& path);
+
+struct AnsiPathText {
+    bool Stored;       // false: no ANSI text names the file
+    std::string Text;  // the ANSI text when Stored
+};
+
+// The path itself when the ANSI code page writes every letter of it, else
+// its short (8.3) form when the volume gives one that it writes.
+AnsiPathText StoredPathText(const std::string& path);
+
+// GetShortPathNameW; a test puts a stand-in here.
+using TGetShortPathNameFunction = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
+extern TGetShortPathNameFunction GetShortPathNameFunction;
