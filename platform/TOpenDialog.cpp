@@ -35,9 +35,22 @@ const char* NullIfEmpty(const std::string& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
+// The dialog's library is loaded on the first Browse, not at start-up: it
+// brings the printing stack along, several megabytes that most runs never use.
+BOOL WINAPI LoadAndCallGetOpenFileName(LPOPENFILENAMEA choice)
+{
+    static const auto function = reinterpret_cast<TOpenDialog::TGetOpenFileNameFunction>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("comdlg32.dll"), "GetOpenFileNameA")));
+    if (!function) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    return function(choice);
+}
+
 }  // namespace
 
-TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameA;
+TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = LoadAndCallGetOpenFileName;
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
 {

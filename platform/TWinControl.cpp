@@ -3,9 +3,19 @@
 #include "platform/TApplication.h"
 #include "platform/TForm.h"
 
+#include <unordered_map>
+
 namespace {
-const char* const ControlProperty = "HotkeyPlatformControl";
 const UINT_PTR SubclassId = 1;
+
+// The control object of each child window made here. Looked up for every
+// notification a form routes: kept in the process, where a window property
+// would cost a trip to the window server each time.
+std::unordered_map<HWND, TWinControl*>& ControlsByWindow()
+{
+    static std::unordered_map<HWND, TWinControl*> controls;
+    return controls;
+}
 }  // namespace
 
 TShiftState KeyboardShiftState()
@@ -36,13 +46,14 @@ void TWinControl::DestroyHandle()
     HWND window = handle_;
     handle_ = nullptr;
     RemoveWindowSubclass(window, SubclassProc, SubclassId);
-    RemovePropA(window, ControlProperty);
+    ControlsByWindow().erase(window);
     DestroyWindow(window);
 }
 
 TWinControl* TWinControl::FromHandle(HWND window)
 {
-    return window ? static_cast<TWinControl*>(GetPropA(window, ControlProperty)) : nullptr;
+    const auto found = ControlsByWindow().find(window);
+    return found != ControlsByWindow().end() ? found->second : nullptr;
 }
 
 HWND TWinControl::Handle()
@@ -71,7 +82,7 @@ void TWinControl::CreateHandle()
     // The system files a new child below its siblings; a later control
     // lies on top of the earlier ones.
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetPropA(handle_, ControlProperty, this);
+    ControlsByWindow()[handle_] = this;
     SetWindowSubclass(handle_, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
     HandleCreated();
@@ -80,6 +91,8 @@ void TWinControl::CreateHandle()
 LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                            DWORD_PTR data)
 {
+    if (msg == WM_NCDESTROY)
+        ControlsByWindow().erase(window);  // a window going with its parent
     auto* control = reinterpret_cast<TWinControl*>(data);
     if (!control || control->handle_ != window)
         return DefSubclassProc(window, msg, wParam, lParam);
