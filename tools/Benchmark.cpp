@@ -138,10 +138,12 @@ double PeakWorkingSet(HANDLE process)
     return double(counters.PeakWorkingSetSize);
 }
 
-double CpuSeconds(HANDLE process)
+// CPU time of a program's main thread, where all its windows live. Wine
+// reports no times for another process as a whole, but does for a thread.
+double CpuSeconds(HANDLE thread)
 {
     FILETIME created, ended, kernel, user;
-    if (!GetProcessTimes(process, &created, &ended, &kernel, &user))
+    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user))
         return 0;
     auto seconds = [](const FILETIME& time) {
         return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
@@ -299,14 +301,14 @@ struct Bench {
     void IdleCpu(Running& bareRun, Running& floorRun, Running& twoRun)
     {
         Sleep(1000);
-        const double before[] = {CpuSeconds(bareRun.process.hProcess), CpuSeconds(floorRun.process.hProcess),
-                                 CpuSeconds(twoRun.process.hProcess)};
+        const double before[] = {CpuSeconds(bareRun.process.hThread), CpuSeconds(floorRun.process.hThread),
+                                 CpuSeconds(twoRun.process.hThread)};
         const double begin = Now();
         Sleep(DWORD(IdleSeconds * 1000));
         const double minutes = (Now() - begin) / 60;
-        Add("idle.bare", (CpuSeconds(bareRun.process.hProcess) - before[0]) / minutes);
-        Add("idle.floor", (CpuSeconds(floorRun.process.hProcess) - before[1]) / minutes);
-        Add("idle.two", (CpuSeconds(twoRun.process.hProcess) - before[2]) / minutes);
+        Add("idle.bare", (CpuSeconds(bareRun.process.hThread) - before[0]) / minutes);
+        Add("idle.floor", (CpuSeconds(floorRun.process.hThread) - before[1]) / minutes);
+        Add("idle.two", (CpuSeconds(twoRun.process.hThread) - before[2]) / minutes);
     }
 
     void Record(const std::string& name, double latency)
@@ -317,8 +319,18 @@ struct Bench {
             ++misses;
     }
 
-    // Blocks of slot events, the program and the bare floor in turn.
-    void WarmEvents(HWND bareWindow, HWND programWindow)
+    // Blocks of slot events, the program and the bare floor in turn; and
+    // the CPU time each spent per event.
+    void WarmEvents(Running& bareRun, Running& twoRun)
+    {
+        const double bareCpu = CpuSeconds(bareRun.process.hThread), twoCpu = CpuSeconds(twoRun.process.hThread);
+        EventBlocks(bareRun.window, twoRun.window);
+        const double events = WarmBlocks * WarmEventsPerBlock;
+        Add("eventcpu.bare", (CpuSeconds(bareRun.process.hThread) - bareCpu) / events);
+        Add("eventcpu.two", (CpuSeconds(twoRun.process.hThread) - twoCpu) / events);
+    }
+
+    void EventBlocks(HWND bareWindow, HWND programWindow)
     {
         for (int block = 0; block < WarmBlocks; ++block) {
             BringToFront(bareWindow);
@@ -382,7 +394,7 @@ struct Bench {
         Running twoRun = Start(two);
         if (bareRun.window && floorRun.window && twoRun.window) {
             IdleCpu(bareRun, floorRun, twoRun);
-            WarmEvents(bareRun.window, twoRun.window);
+            WarmEvents(bareRun, twoRun);
             KeyEvents(bareRun.window, twoRun.window);
             for (int run = 0; run < HeldRuns; ++run)
                 Add("held.two", HeldSteps(twoRun.window, run % 2));
@@ -697,6 +709,9 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         << Format("%.1f", report.Value(all, "idle.floor", 0.5) * 1000) << " ms per minute |\n"
         << "| idle CPU, bare window | " << Format("%.1f", report.Value(all, "idle.bare", 0.5) * 1000)
         << " ms per minute |\n";
+    out << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
+        << " ms |\n| CPU time per slot event, bare floor | "
+        << Format("%.3f", report.Value(all, "eventcpu.bare", 0.5) * 1000) << " ms |\n";
     double exeBytes = 0, bytes = 0;
     out << "| `Hotkey.exe` | " << FileSizeText(benchDir + "two\\Hotkey.exe", exeBytes) << " |\n"
         << "| `HotkeyKeys.exe` | " << FileSizeText(benchDir + "two\\HotkeyKeys.exe", bytes) << " |\n"
