@@ -561,7 +561,16 @@ struct Goal {
     std::string text;
     double measured;
     double limit;
+    std::string perBatch;  // the measured ratio of each batch, for a goal missed
 };
+
+std::string PerBatchRatios(const Report& report, const RatioRow& row)
+{
+    std::string text;
+    for (const Samples& batch : report.Batches())
+        text += (text.empty() ? "" : " / ") + Format("%.2f", report.Ratio(batch, row));
+    return text;
+}
 
 std::string FileSizeText(const std::string& path, double& bytes)
 {
@@ -582,12 +591,12 @@ struct Curve {
 void ChartPanel(std::ostream& out, const Samples& all, int left, const char* title,
                 const std::vector<Curve>& curves, double scale)
 {
-    const int top = 40, width = 360, height = 260;
+    const int top = 40, width = 340, height = 260;
     double high = 0;
     for (const Curve& curve : curves)
         if (all.count(curve.samples))
-            high = std::max(high, Percentile(all.at(curve.samples), 0.995) * scale);
-    high = high > 0 ? high * 1.1 : 1;
+            high = std::max(high, Percentile(all.at(curve.samples), 0.99) * scale);
+    high = high > 0 ? high * 1.25 : 1;  // the last hundredth runs off to the right
     out << "stroke gray fill none stroke-width 1\nrectangle " << left << "," << top << " " << left + width << ","
         << top + height << "\n";
     out << "stroke none fill black font-size 13\ntext " << left << "," << top - 12 << " \"" << title << "\"\n";
@@ -620,16 +629,16 @@ void ChartPanel(std::ostream& out, const Samples& all, int left, const char* tit
 void WriteChart(const std::string& file, const Samples& all)
 {
     std::ofstream out(file);
-    out << "viewbox 0 0 1200 360\nfill white\nrectangle 0,0 1200,360\nfont DejaVu-Sans\n";
-    ChartPanel(out, all, 50, "Start-up to the main window shown (share of starts)",
+    out << "viewbox 0 0 1240 360\nfill white\nrectangle 0,0 1240,360\nfont DejaVu-Sans\n";
+    ChartPanel(out, all, 60, "Start-up to the main window shown (share of starts)",
                {{"start.shown.bare", "bare window", "gray"},
                 {"start.shown.floor", "design floor", "green"},
                 {"start.shown.two", "Hotkey.exe, 2 rows", "blue"},
                 {"start.shown.full", "Hotkey.exe, 100 rows", "red"}},
                1000);
-    ChartPanel(out, all, 450, "Warm slot-event latency (share of events)",
+    ChartPanel(out, all, 475, "Warm slot-event latency (share of events)",
                {{"event.bare", "bare floor", "gray"}, {"event.two", "Hotkey.exe", "blue"}}, 1000);
-    ChartPanel(out, all, 840, "Key-to-action latency (share of keys)",
+    ChartPanel(out, all, 890, "Key-to-action latency (share of keys)",
                {{"key.bare", "bare hook", "gray"}, {"key.two", "key source + Hotkey.exe", "blue"}}, 1000);
 }
 
@@ -649,9 +658,11 @@ void WriteRatioTable(std::ostream& out, const Report& report, const std::vector<
 void WriteGoals(std::ostream& out, const std::vector<Goal>& goals)
 {
     out << "## Goals\n\n| goal | measured | met |\n|---|---|---|\n";
-    for (const Goal& goal : goals)
+    for (const Goal& goal : goals) {
+        const bool met = goal.measured <= goal.limit;
         out << "| " << goal.text << " | " << Format("%.2f", goal.measured) << " | "
-            << (goal.measured <= goal.limit ? "yes" : "**no**") << " |\n";
+            << (met ? "yes" : "**no**, per batch " + goal.perBatch) << " |\n";
+    }
     out << "\n";
 }
 
@@ -727,11 +738,14 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     RatioRow fullGoal{"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""};
     RatioRow memoryGoal{"", "memory.two", "memory.floor", "", 0.5, 1, ""};
     RatioRow latencyGoal{"", "event.two", "event.bare", "", 0.99, 1, ""};
-    WriteGoals(out, {{"start-up to shown <= 1.2x the design floor (p50)", report.Ratio(all, startGoal), 1.2},
-                     {"100-row table start-up <= 1.15x the 2-row table (p50)", report.Ratio(all, fullGoal), 1.15},
-                     {"peak working set <= 1.1x the design floor", report.Ratio(all, memoryGoal), 1.1},
-                     {"warm slot-event latency p99 <= 1.2x bare", report.Ratio(all, latencyGoal), 1.2},
-                     {"`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0}});
+    auto goal = [&report, &all](const char* text, const RatioRow& row, double limit) {
+        return Goal{text, report.Ratio(all, row), limit, PerBatchRatios(report, row)};
+    };
+    WriteGoals(out, {goal("start-up to shown <= 1.2x the design floor (p50)", startGoal, 1.2),
+                     goal("100-row table start-up <= 1.15x the 2-row table (p50)", fullGoal, 1.15),
+                     goal("peak working set <= 1.1x the design floor (p50)", memoryGoal, 1.1),
+                     goal("warm slot-event latency p99 <= 1.2x bare", latencyGoal, 1.2),
+                     {"`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0, ""}});
     double misses = 0;
     for (const Samples& batch : batches)
         if (batch.count("misses"))
