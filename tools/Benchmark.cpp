@@ -485,6 +485,16 @@ public:
         return floorValue > 0 ? Value(samples, row.program, row.fraction) / floorValue : 0;
     }
 
+    // The mean of the batches' ratios: each batch compares figures measured
+    // side by side, where pooling would mix the levels of different loads.
+    double MeanRatio(const RatioRow& row) const
+    {
+        double sum = 0;
+        for (const Samples& batch : batches_)
+            sum += Ratio(batch, row);
+        return batches_.empty() ? 0 : sum / double(batches_.size());
+    }
+
     // The ratio over all batches, each batch's own, and their spread.
     std::string Line(const RatioRow& row, double& spread) const
     {
@@ -499,7 +509,7 @@ public:
         spread = high - low;
         return "| " + row.figure + " | " + Format(row.format, Value(pooled_, row.program, row.fraction) * row.scale) +
                " | " + Format(row.format, Value(pooled_, row.floor, row.fraction) * row.scale) + " " + row.floorText +
-               " | **" + Format("%.2f", Ratio(pooled_, row)) + "** | " + perBatch + " | " + Format("%.2f", spread) +
+               " | **" + Format("%.2f", MeanRatio(row)) + "** | " + perBatch + " | " + Format("%.2f", spread) +
                " |\n";
     }
 
@@ -621,8 +631,9 @@ void ChartPanel(std::ostream& out, const Samples& all, int left, const char* tit
             const double y = top + height - height * double(i + 1) / double(values.size());
             out << " " << Format("%.1f", x) << "," << Format("%.1f", y);
         }
-        out << "\nstroke none fill " << curve.colour << "\ntext " << left + width - 150 << ","
-            << top + height - 40 + 14 * legend++ << " \"" << curve.label << "\"\n";
+        // Top left: a rising share leaves that corner empty.
+        out << "\nstroke none fill " << curve.colour << "\ntext " << left + 8 << "," << top + 16 + 14 * legend++
+            << " \"" << curve.label << "\"\n";
     }
 }
 
@@ -690,8 +701,9 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         << "Written by `./hotkey.sh bench` (`tools/Benchmark.cpp`) under Wine on a private display. Every\n"
         << "figure is a ratio to a floor measured in the same run, interleaved with the program: absolute\n"
         << "times depend on the machine and on what else runs, and are shown only to read the ratios.\n"
-        << "The run is " << batches.size() << " batches, the Wine desktop restarted before each; \"ratio\" is over all\n"
-        << "batches, \"ratio per batch\" shows how stable it is, \"spread\" is the largest minus the smallest.\n\n"
+        << "The run is " << batches.size() << " batches, the Wine desktop restarted before each. \"ratio\" is the mean of\n"
+        << "the batches' ratios, \"ratio per batch\" shows how stable it is, \"spread\" is the largest minus\n"
+        << "the smallest; the two absolute columns are over all batches, only to read the ratios by.\n\n"
         << "The floors: a bare Win32 window (`tools/BareWindow.cpp`), and the design floor\n"
         << "(`tools/DesignFloor.cpp`): a plain window with only what the design needs (the three skin\n"
         << "pictures decoded, the picture buttons, two check-box report list views with two rows, the\n"
@@ -730,7 +742,8 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         << "| design floor program (for scale) | " << FileSizeText(benchDir + "floors\\DesignFloor.exe", bytes)
         << " |\n\n"
         << "Idle CPU is the median over the batches of " << Format("%.0f", IdleSeconds)
-        << " s each, all three programs running. A 10 ms timer\n"
+        << " s each, all three programs running, read from the main\n"
+        << "thread's times (their resolution is 10 ms here: 0.0 means no tick was charged). A 10 ms timer\n"
         << "gives about 100 ticks a second under Wine; real Windows gives about 64, so the held-key rate\n"
         << "there is lower by the system timer, not by the program.\n\n";
 
@@ -738,8 +751,8 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     RatioRow fullGoal{"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""};
     RatioRow memoryGoal{"", "memory.two", "memory.floor", "", 0.5, 1, ""};
     RatioRow latencyGoal{"", "event.two", "event.bare", "", 0.99, 1, ""};
-    auto goal = [&report, &all](const char* text, const RatioRow& row, double limit) {
-        return Goal{text, report.Ratio(all, row), limit, PerBatchRatios(report, row)};
+    auto goal = [&report](const char* text, const RatioRow& row, double limit) {
+        return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row)};
     };
     WriteGoals(out, {goal("start-up to shown <= 1.2x the design floor (p50)", startGoal, 1.2),
                      goal("100-row table start-up <= 1.15x the 2-row table (p50)", fullGoal, 1.15),
