@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 namespace {
-const UINT_PTR SubclassId = 1;
 
 // The control object of each child window made here. Looked up for every
 // notification a form routes: kept in the process, where a window property
@@ -45,7 +44,7 @@ void TWinControl::DestroyHandle()
         return;
     HWND window = handle_;
     handle_ = nullptr;
-    RemoveWindowSubclass(window, SubclassProc, SubclassId);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
     ControlsByWindow().erase(window);
     DestroyWindow(window);
 }
@@ -83,19 +82,24 @@ void TWinControl::CreateHandle()
     // lies on top of the earlier ones.
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ControlsByWindow()[handle_] = this;
-    SetWindowSubclass(handle_, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+    // Wide, as the common controls are: the messages reach ControlMessage in
+    // the form the control itself gets them.
+    controlProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc)));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
     HandleCreated();
 }
 
-LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR data)
+LRESULT CALLBACK TWinControl::ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCDESTROY)
-        ControlsByWindow().erase(window);  // a window going with its parent
-    auto* control = reinterpret_cast<TWinControl*>(data);
-    if (!control || control->handle_ != window)
-        return DefSubclassProc(window, msg, wParam, lParam);
+    const auto found = ControlsByWindow().find(window);
+    if (found == ControlsByWindow().end())
+        return DefWindowProcW(window, msg, wParam, lParam);
+    TWinControl* control = found->second;
+    if (msg == WM_NCDESTROY) {
+        ControlsByWindow().erase(found);  // a window going with its parent
+        return CallWindowProcW(control->controlProc_, window, msg, wParam, lParam);
+    }
     LRESULT result = 0;
     try {
         result = control->ControlMessage(msg, wParam, lParam);
@@ -108,7 +112,7 @@ LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam,
 
 LRESULT TWinControl::DefaultControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return DefSubclassProc(handle_, msg, wParam, lParam);
+    return CallWindowProcW(controlProc_, handle_, msg, wParam, lParam);
 }
 
 LRESULT TWinControl::ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
