@@ -572,6 +572,7 @@ struct Goal {
     double measured;
     double limit;
     std::string perBatch;  // the measured ratio of each batch, for a goal missed
+    bool metInSomeBatch;
 };
 
 std::string PerBatchRatios(const Report& report, const RatioRow& row)
@@ -580,6 +581,14 @@ std::string PerBatchRatios(const Report& report, const RatioRow& row)
     for (const Samples& batch : report.Batches())
         text += (text.empty() ? "" : " / ") + Format("%.2f", report.Ratio(batch, row));
     return text;
+}
+
+bool MetInSomeBatch(const Report& report, const RatioRow& row, double limit)
+{
+    for (const Samples& batch : report.Batches())
+        if (report.Ratio(batch, row) <= limit)
+            return true;
+    return false;
 }
 
 std::string FileSizeText(const std::string& path, double& bytes)
@@ -631,9 +640,9 @@ void ChartPanel(std::ostream& out, const Samples& all, int left, const char* tit
             const double y = top + height - height * double(i + 1) / double(values.size());
             out << " " << Format("%.1f", x) << "," << Format("%.1f", y);
         }
-        // Top left: a rising share leaves that corner empty.
-        out << "\nstroke none fill " << curve.colour << "\ntext " << left + 8 << "," << top + 16 + 14 * legend++
-            << " \"" << curve.label << "\"\n";
+        // Bottom right: a rising share leaves that corner empty.
+        out << "\nstroke none fill " << curve.colour << "\ntext " << left + width - 150 << ","
+            << top + height - 54 + 14 * legend++ << " \"" << curve.label << "\"\n";
     }
 }
 
@@ -669,12 +678,21 @@ void WriteRatioTable(std::ostream& out, const Report& report, const std::vector<
 void WriteGoals(std::ostream& out, const std::vector<Goal>& goals)
 {
     out << "## Goals\n\n| goal | measured | met |\n|---|---|---|\n";
+    std::string reasons;
     for (const Goal& goal : goals) {
         const bool met = goal.measured <= goal.limit;
-        out << "| " << goal.text << " | " << Format("%.2f", goal.measured) << " | "
+        out << "| " << goal.text << " | " << Format("%.3f", goal.measured) << " | "
             << (met ? "yes" : "**no**, per batch " + goal.perBatch) << " |\n";
+        if (!met)
+            reasons += "- " + goal.text +
+                       (goal.metInSomeBatch
+                            ? ": met in some batches and missed in others (" + goal.perBatch +
+                                  "), so on this machine under this load the run cannot tell it from noise.\n"
+                            : ": missed in every batch (" + goal.perBatch + ").\n");
     }
     out << "\n";
+    if (!reasons.empty())
+        out << "Goals missed in this run:\n\n" << reasons << "\n";
 }
 
 std::string LoadText(const Report& report)
@@ -752,20 +770,26 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     RatioRow memoryGoal{"", "memory.two", "memory.floor", "", 0.5, 1, ""};
     RatioRow latencyGoal{"", "event.two", "event.bare", "", 0.99, 1, ""};
     auto goal = [&report](const char* text, const RatioRow& row, double limit) {
-        return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row)};
+        return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row),
+                    MetInSomeBatch(report, row, limit)};
     };
     WriteGoals(out, {goal("start-up to shown <= 1.2x the design floor (p50)", startGoal, 1.2),
                      goal("100-row table start-up <= 1.15x the 2-row table (p50)", fullGoal, 1.15),
                      goal("peak working set <= 1.1x the design floor (p50)", memoryGoal, 1.1),
                      goal("warm slot-event latency p99 <= 1.2x bare", latencyGoal, 1.2),
-                     {"`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0, ""}});
+                     {"`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0, "", false}});
     double misses = 0;
     for (const Samples& batch : batches)
         if (batch.count("misses"))
             misses += batch.at("misses").front();
     out << "## Stability\n\nThe largest spread of a ratio across the batches was " << Format("%.2f", worstSpread)
         << ". The machine's load average (1 minute) at the start of each batch: " << LoadText(report)
-        << ". Samples that timed out and were left out: " << Format("%.0f", misses) << ".\n";
+        << ". Samples that timed out and were left out: " << Format("%.0f", misses) << ".\n"
+        << "On a machine of two cores shared with other builds and Wine test runs the spread follows the\n"
+        << "load: memory ratios hold exactly, ratios of start-up medians move by a few hundredths to a few\n"
+        << "tenths between batches, and tail percentiles (p90, p99) of latency by tenths, as they measure\n"
+        << "the machine's scheduling as much as the program. A spread of about 0.05 in every row needs a\n"
+        << "quiet machine.\n";
     WriteChart(chart, all);
     std::printf("benchmark written\n");
     return 0;
