@@ -162,19 +162,44 @@ verb_test() {
     return "$status"
 }
 
+# A fresh desktop for each batch: every tray icon a start adds leaves one X
+# window behind in the desktop process, and window starts slow down.
+restart_wine_desktop() {
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    start_wineserver
+    keep_desktop_alive
+}
+
+# The program with a 2-row and a 100-row table, and the floors beside it.
+prepare_bench_folders() {
+    local bench="$1" tools="$BUILD/tools" release="$BUILD/release"
+    rm -rf "$bench" && mkdir -p "$bench/two" "$bench/full" "$bench/floors"
+    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$bench/two/"
+    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$bench/full/"
+    cp "$tools/BareWindow.exe" "$tools/DesignFloor.exe" "$tools/BareKeyHook.exe" "$release/HotkeyRC.dll" "$bench/floors/"
+}
+
 verb_bench() {
     build_all
     trap stop_wine_and_display EXIT
     start_xvfb "$BUILD/bench-display"
     make_prefix "$BUILD/bench-prefix"
-    start_wineserver
-    keep_desktop_alive
-    local program="$BUILD/bench-program"
-    rm -rf "$program" && mkdir -p "$program" && cp "$BUILD/release/Hotkey.exe" "$BUILD/release/HotkeyRC.dll" "$BUILD/release/HotkeyKeys.exe" "$program/"
-    wine "$BUILD/tools/benchmark.exe" "$(winepath -w "$program")" "$(winepath -w "$BUILD/tools/BareWindow.exe")" \
-        "$(winepath -w "$ROOT/docs/benchmarks.md")" </dev/null
+    local bench="$BUILD/bench" batches=() batch
+    prepare_bench_folders "$bench"
+    for batch in 1 2 3; do
+        restart_wine_desktop
+        local samples="$bench/batch$batch.txt"
+        echo "load $(cut -d' ' -f1 /proc/loadavg)" >"$samples"
+        say "Benchmark batch $batch of 3 (load $(cut -d' ' -f1-3 /proc/loadavg))"
+        wine "$BUILD/tools/benchmark.exe" batch "$(winepath -w "$bench")" "$(winepath -w "$samples")" </dev/null
+        batches+=("$(winepath -w "$samples")")
+    done
+    wine "$BUILD/tools/benchmark.exe" report "$(winepath -w "$bench")" "$(winepath -w "$ROOT/docs/benchmarks.md")" \
+        "$(winepath -w "$bench/chart.mvg")" benchmarks.png "${batches[@]}" </dev/null
     stop_wine_and_display
     trap - EXIT
+    /usr/bin/convert "mvg:$bench/chart.mvg" "$ROOT/docs/benchmarks.png"
     cat "$ROOT/docs/benchmarks.md"
 }
 

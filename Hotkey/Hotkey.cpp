@@ -9,6 +9,7 @@
 #include "actions/WindowActions.h"
 #include "app/Startup.h"
 #include "platform/FilePaths.h"
+#include "platform/TApplication.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
 #include "platform/TImageList.h"
@@ -37,7 +38,9 @@ const char* const SkinModuleName = "HotkeyRC.dll";
 
 void HideApplicationWindow()
 {
-    ShowWindow(FindWindowA(nullptr, "Hotkey"), SW_HIDE);
+    // By its own handle: another program's window may carry the same title.
+    if (Application && Application->Handle)
+        ShowWindow(Application->Handle, SW_HIDE);
 }
 
 namespace {
@@ -156,6 +159,15 @@ void THotkeyForm::LoadTableAndArmSlots()
 
 void THotkeyForm::MakeLoadedRows()
 {
+    HotkeyTableListView->Items.BeginUpdate();
+    FnHotkeyTableListView->Items.BeginUpdate();
+    MakeNormalAndFnRows();
+    FnHotkeyTableListView->Items.EndUpdate();
+    HotkeyTableListView->Items.EndUpdate();
+}
+
+void THotkeyForm::MakeNormalAndFnRows()
+{
     for (uint32_t i = 0; i < Header->NormalCount && i < uint32_t(NormalSlotCount); ++i) {
         TListItem* row = MakeNormalRow(Slots[i]);
         row->Data = intptr_t(i) + 1;
@@ -215,6 +227,7 @@ void THotkeyForm::FormActivate(TObject*)
         SetWindowState(wsNormal);
         ShowWindow(Handle(), SW_SHOW);
         MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
+        UpdateWindow(Handle());  // paints now, and the icon follows
         if (LoadNotice != TableLoadNotice::None)
             PostMessageA(Handle(), WM_TABLELOADNOTICE, 0, 0);
     }
@@ -226,6 +239,14 @@ void THotkeyForm::FormDestroy(TObject*)
     SaveAtTheEnd();
     SetTableReferences(nullptr);
     tableBlock_.reset();
+}
+
+void THotkeyForm::AddTrayIconOnce()
+{
+    if (trayIconAdded_)
+        return;
+    trayIconAdded_ = true;
+    MainFormTrayIcon->SetVisible(true);
 }
 
 void THotkeyForm::OnEndSession(TMessage& message)
@@ -274,6 +295,10 @@ void THotkeyForm::Dispatch(TMessage& message)
         return;
     case WM_DROPFILES:
         OnDropFiles(message);
+        return;
+    case WM_PAINT:
+        TForm::Dispatch(message);
+        AddTrayIconOnce();
         return;
     case WM_TABLELOADNOTICE:
         OnTableLoadNotice(message);

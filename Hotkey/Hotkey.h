@@ -108,12 +108,16 @@ private:
     void BuildRunningState(const OSVERSIONINFOA& version);
     void LoadTableAndArmSlots();
     void MakeLoadedRows();
+    void MakeNormalAndFnRows();
     void CreateDialogs();
     void LoadSkins(HMODULE skinModule);
     void SetUpSkin();
+    // The notification-area icon, once the window has painted.
+    void AddTrayIconOnce();
     void FillRow(TListItem* row, const char* caption, const HotkeySlot& slot, bool refill);
 
     std::unique_ptr<HotkeyTable> tableBlock_;
+    bool trayIconAdded_ = false;
 };
 
 extern THotkeyForm* HotkeyForm;
@@ -147,7 +151,7 @@ constexpr uint8_t LookHover = 1;
 constexpr uint8_t LookPressed = 2;
 // Shows entry `entry` of an image list on a picture, repainted at once.
 void ShowPictureLook(TImageList* looks, int entry, TImage* picture);
-// Hides the application's taskbar window, the top-level window titled "Hotkey".
+// Hides the application's taskbar window (titled "Hotkey"), found by its handle.
 void HideApplicationWindow();
 
 extern const char* const SkinModuleName;   // "HotkeyRC.dll"

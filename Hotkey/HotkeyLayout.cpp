@@ -155,5 +155,6 @@ void THotkeyForm::CreateNonVisualComponents()
     MainFormTrayIcon->PopupMenuOn = imNone;
     MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
     MainFormTrayIcon->SetHint("Hotkey");
-    MainFormTrayIcon->SetVisible(true);
+    // Added after the window's first paint (AddTrayIconOnce): the shell's
+    // round trip need not hold up the window.
 }

@@ -225,8 +225,9 @@ void TBitmap::DrawStretched(HDC dc, const RECT& rect, bool transparent) const
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     if (transparent) {
-        TransparentBlt(dc, rect.left, rect.top, width, height, dc_.Get(), 0, 0, width_, height_,
-                       ColorToRGB(TransparentColor()));
+        // gdi32's own: no extra image library loaded at start-up for it.
+        GdiTransparentBlt(dc, rect.left, rect.top, width, height, dc_.Get(), 0, 0, width_, height_,
+                          ColorToRGB(TransparentColor()));
         return;
     }
     const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);

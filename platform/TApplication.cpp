@@ -31,12 +31,12 @@ void TApplication::Initialize()
     if (Handle)
         return;
     RegisterPlatformWindowClass(ApplicationWindowClass, 0);
-    // Zero-sized and shown: it carries the taskbar button; the forms it owns get none.
+    // Zero-sized: it carries the taskbar button when shown; the forms it owns
+    // get none. Made hidden, never shown only to be hidden again.
     Handle = CreateWindowExA(0, ApplicationWindowClass, Title.c_str(),
                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                              nullptr, nullptr, GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this));
-    ShowWindow(Handle, SW_SHOWNOACTIVATE);
 }
 
 void TApplication::Dispatch(TMessage& message)

@@ -208,6 +208,25 @@ void TListItems::Delete(int index)
     items_.erase(items_.begin() + index);
 }
 
+void TListItems::BeginUpdate()
+{
+    HWND window = listView_.ExistingHandle();
+    // A hidden list is left alone: turning redraw back on would show it.
+    if (updateDepth_++ == 0 && window && listView_.Visible)
+        SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+}
+
+void TListItems::EndUpdate()
+{
+    if (updateDepth_ == 0 || --updateDepth_ > 0)
+        return;
+    HWND window = listView_.ExistingHandle();
+    if (window && listView_.Visible) {
+        SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(window, nullptr, TRUE);
+    }
+}
+
 void TListItems::Clear()
 {
     if (HWND window = listView_.ExistingHandle())

@@ -127,11 +127,16 @@ public:
     int IndexOf(const TListItem* item) const;
     void Delete(int index);
     void Clear();
+    // Between these the list does not redraw: many rows are added at the
+    // cost of one paint. They nest.
+    void BeginUpdate();
+    void EndUpdate();
 
 private:
     friend class TListView;
     TListView& listView_;
     std::vector<std::unique_ptr<TListItem>> items_;
+    int updateDepth_ = 0;
 };
 
 class TListView : public TWinControl {

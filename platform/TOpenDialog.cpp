@@ -36,9 +36,22 @@ const wchar_t* NullIfEmpty(const std::wstring& text)
     return text.empty() ? nullptr : text.c_str();
 }
 
+// The dialog's library is loaded on the first Browse, not at start-up: it
+// brings the printing stack along, several megabytes that most runs never use.
+BOOL WINAPI LoadAndCallGetOpenFileName(LPOPENFILENAMEW choice)
+{
+    static const auto function = reinterpret_cast<TOpenDialog::TGetOpenFileNameFunction>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("comdlg32.dll"), "GetOpenFileNameW")));
+    if (!function) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    return function(choice);
+}
+
 }  // namespace
 
-TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameW;
+TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = LoadAndCallGetOpenFileName;
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
 {

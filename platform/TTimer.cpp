@@ -2,9 +2,27 @@
 
 #include "platform/Exception.h"
 
+#include <unordered_map>
+
 namespace {
-const char* const TimerWindowClass = "TTimerWindow";
+
+// The running timers by the id the system gave them.
+std::unordered_map<UINT_PTR, TTimer*>& RunningTimers()
+{
+    static std::unordered_map<UINT_PTR, TTimer*> timers;
+    return timers;
 }
+
+void CALLBACK TimerTick(HWND, UINT, UINT_PTR id, DWORD)
+{
+    const auto found = RunningTimers().find(id);
+    if (found == RunningTimers().end())
+        return;  // stopped since
+    TMessage message{WM_TIMER, id, 0, 0};
+    DispatchSafely(*found->second, message);
+}
+
+}  // namespace
 
 TTimerInterval& TTimerInterval::operator=(unsigned milliseconds)
 {
@@ -19,32 +37,12 @@ TTimerInterval::operator unsigned() const
 
 TTimer::TTimer(TComponent* owner) : TComponent(owner)
 {
-    RegisterPlatformWindowClass(TimerWindowClass, 0);
-    CreateWindowExA(0, TimerWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
-                    static_cast<TMessageTarget*>(this));
-    if (!window_)
-        throw Exception("Not enough timers available");
-    try {
-        Start();
-    } catch (...) {
-        DestroyTimerWindow();  // no destructor runs for a constructor that throws
-        throw;
-    }
+    Start();
 }
 
 TTimer::~TTimer()
 {
-    DestroyTimerWindow();
-}
-
-void TTimer::DestroyTimerWindow()
-{
-    if (!window_)
-        return;
-    HWND window = window_;
-    window_ = nullptr;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    DestroyWindow(window);  // its timers go with it
+    Stop();
 }
 
 void TTimer::SetInterval(unsigned milliseconds)
@@ -67,28 +65,25 @@ void TTimer::SetEnabled(bool enabled)
 
 void TTimer::Start()
 {
-    if (!enabled_ || interval_ == 0 || !window_)
+    if (!enabled_ || interval_ == 0)
         return;
-    runningId_ = ++lastId_;
-    if (!SetTimer(window_, runningId_, interval_, nullptr)) {
-        runningId_ = 0;
+    runningId_ = SetTimer(nullptr, 0, interval_, TimerTick);
+    if (!runningId_)
         throw Exception("Not enough timers available");
-    }
+    RunningTimers()[runningId_] = this;
 }
 
 void TTimer::Stop()
 {
-    if (runningId_ && window_)
-        KillTimer(window_, runningId_);
+    if (runningId_) {
+        KillTimer(nullptr, runningId_);
+        RunningTimers().erase(runningId_);
+    }
     runningId_ = 0;
 }
 
 void TTimer::Dispatch(TMessage& message)
 {
-    if (message.Msg != WM_TIMER) {
-        message.Result = DefWindowProcA(window_, message.Msg, message.WParam, message.LParam);
-        return;
-    }
-    if (runningId_ != 0 && message.WParam == runningId_ && OnTimer)
+    if (message.Msg == WM_TIMER && runningId_ != 0 && message.WParam == runningId_ && OnTimer)
         OnTimer(this);
 }

@@ -1,5 +1,6 @@
 // A non-visual component that raises OnTimer every Interval milliseconds
-// while Enabled, from a hidden message-only window of its own.
+// while Enabled, from a timer of the thread: no window of its own to make at
+// start-up; the message loop hands the ticks on.
 #pragma once
 
 #include "platform/Messages.h"
@@ -40,21 +41,19 @@ public:
     // An exception from here goes to the application's error box.
     std::function<void(TObject* sender)> OnTimer;
 
+    // A WM_TIMER tick of the running timer raises OnTimer.
     void Dispatch(TMessage& message) override;
-    void AttachWindow(HWND window) override { window_ = window; }
-    void DetachWindow() override { window_ = nullptr; }
+    void AttachWindow(HWND) override {}
+    void DetachWindow() override {}
 
 private:
     friend class TTimerInterval;
     void Start();
     void Stop();
-    void DestroyTimerWindow();
 
-    HWND window_ = nullptr;
     unsigned interval_ = 1000;
     bool enabled_ = true;
-    // Each start gets a new id, so a tick already queued by an earlier
-    // start is known and dropped.
+    // Each start gets a new id from the system, so a tick already queued
+    // by an earlier start is known and dropped.
     UINT_PTR runningId_ = 0;
-    UINT_PTR lastId_ = 0;
 };

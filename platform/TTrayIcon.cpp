@@ -66,11 +66,18 @@ TTrayIcon::TNotifyIconFunction TTrayIcon::NotifyIconFunction = Shell_NotifyIconA
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner), hint_("Hotkey"), icon_(ApplicationIcon())
 {
-    RegisterPlatformWindowClass(TrayWindowClass, 0);
-    // Hidden but top-level: broadcasts such as TaskbarCreated and
-    // WM_ENDSESSION pass message-only windows by.
-    window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, TrayWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this)));
+}
+
+HWND TTrayIcon::NotifyWindow()
+{
+    if (!window_) {
+        RegisterPlatformWindowClass(TrayWindowClass, 0);
+        // Hidden but top-level: broadcasts such as TaskbarCreated and
+        // WM_ENDSESSION pass message-only windows by.
+        window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, TrayWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                      nullptr, GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this)));
+    }
+    return window_.get();
 }
 
 TTrayIcon::~TTrayIcon()
@@ -79,12 +86,12 @@ TTrayIcon::~TTrayIcon()
     window_.reset();
 }
 
-NOTIFYICONDATAA TTrayIcon::IconData(UINT flags) const
+NOTIFYICONDATAA TTrayIcon::IconData(UINT flags)
 {
     NOTIFYICONDATAA data{};
     // The first layout of the structure: every shell version takes it.
     data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-    data.hWnd = window_.get();
+    data.hWnd = NotifyWindow();
     data.uID = IconNumber;
     data.uFlags = flags;
     data.uCallbackMessage = CallbackMessage;

@@ -1,7 +1,7 @@
 // The program's icon in the notification area. Its notifications come to a
 // hidden window of its own (never a form: there 1024/1025 mean other
 // things), which also hears Explorer announce a new taskbar and puts the
-// icon back on it.
+// icon back on it. The window is made when first needed, not at start-up.
 #pragma once
 
 #include "platform/Messages.h"
@@ -52,7 +52,7 @@ public:
     TNotifyEvent OnDblClick;  // left double-click on the icon
 
     // The window and the icon number the notifications come with.
-    HWND NotifyWindow() const { return window_.get(); }
+    HWND NotifyWindow();
     UINT IconId() const { return IconNumber; }
     static constexpr UINT CallbackMessage = WM_USER + 1;
 
@@ -66,7 +66,7 @@ public:
 
 private:
     static constexpr UINT IconNumber = 1;
-    NOTIFYICONDATAA IconData(UINT flags) const;
+    NOTIFYICONDATAA IconData(UINT flags);
     void AddIcon();
     void RemoveIcon();
     void ModifyIcon(UINT flags);

@@ -3,9 +3,18 @@
 #include "platform/TApplication.h"
 #include "platform/TForm.h"
 
+#include <unordered_map>
+
 namespace {
-const char* const ControlProperty = "HotkeyPlatformControl";
-const UINT_PTR SubclassId = 1;
+
+// The control object of each child window made here. Looked up for every
+// notification a form routes: kept in the process, where a window property
+// would cost a trip to the window server each time.
+std::unordered_map<HWND, TWinControl*>& ControlsByWindow()
+{
+    static std::unordered_map<HWND, TWinControl*> controls;
+    return controls;
+}
 }  // namespace
 
 TShiftState KeyboardShiftState()
@@ -35,14 +44,15 @@ void TWinControl::DestroyHandle()
         return;
     HWND window = handle_;
     handle_ = nullptr;
-    RemoveWindowSubclass(window, SubclassProc, SubclassId);
-    RemovePropA(window, ControlProperty);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(controlProc_));
+    ControlsByWindow().erase(window);
     DestroyWindow(window);
 }
 
 TWinControl* TWinControl::FromHandle(HWND window)
 {
-    return window ? static_cast<TWinControl*>(GetPropA(window, ControlProperty)) : nullptr;
+    const auto found = ControlsByWindow().find(window);
+    return found != ControlsByWindow().end() ? found->second : nullptr;
 }
 
 HWND TWinControl::Handle()
@@ -71,18 +81,25 @@ void TWinControl::CreateHandle()
     // The system files a new child below its siblings; a later control
     // lies on top of the earlier ones.
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetPropA(handle_, ControlProperty, this);
-    SetWindowSubclass(handle_, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+    ControlsByWindow()[handle_] = this;
+    // Wide, as the common controls are: the messages reach ControlMessage in
+    // the form the control itself gets them.
+    controlProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc)));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
     HandleCreated();
 }
 
-LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR data)
+LRESULT CALLBACK TWinControl::ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* control = reinterpret_cast<TWinControl*>(data);
-    if (!control || control->handle_ != window)
-        return DefSubclassProc(window, msg, wParam, lParam);
+    const auto found = ControlsByWindow().find(window);
+    if (found == ControlsByWindow().end())
+        return DefWindowProcW(window, msg, wParam, lParam);
+    TWinControl* control = found->second;
+    if (msg == WM_NCDESTROY) {
+        ControlsByWindow().erase(found);  // a window going with its parent
+        return CallWindowProcW(control->controlProc_, window, msg, wParam, lParam);
+    }
     LRESULT result = 0;
     try {
         result = control->ControlMessage(msg, wParam, lParam);
@@ -95,7 +112,7 @@ LRESULT CALLBACK TWinControl::SubclassProc(HWND window, UINT msg, WPARAM wParam,
 
 LRESULT TWinControl::DefaultControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return DefSubclassProc(handle_, msg, wParam, lParam);
+    return CallWindowProcW(controlProc_, handle_, msg, wParam, lParam);
 }
 
 LRESULT TWinControl::ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -70,9 +70,12 @@ protected:
 
 private:
     void CreateHandle();
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR data);
+    // Put in front of the control's own procedure directly: the system's
+    // subclass helper finds its data through a window property on every
+    // message, a trip to the window server each time under Wine.
+    static LRESULT CALLBACK ControlWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND handle_ = nullptr;
+    WNDPROC controlProc_ = nullptr;  // the control's own procedure
 };
 
 TShiftState KeyboardShiftState();

@@ -1,6 +1,7 @@
 // The floor the benchmark measures the program against: a bare Win32
-// program with one window of the main window's size, which on WM_USER
-// moves itself one step with the same placement calls the program uses.
+// program with one window of the main window's size, which on a WM_USER
+// key-down moves itself one step with the same placement calls the program
+// uses: slot 0 to the right, any other slot to the left.
 #include <windows.h>
 
 namespace {
@@ -10,8 +11,9 @@ LRESULT CALLBACK BareProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         GetWindowPlacement(window, &placement);
-        placement.rcNormalPosition.left += 3;
-        placement.rcNormalPosition.right += 3;
+        const int step = (lParam & 0xFF) == 0 ? 3 : -3;
+        placement.rcNormalPosition.left += step;
+        placement.rcNormalPosition.right += step;
         SetWindowPlacement(window, &placement);
         return 0;
     }

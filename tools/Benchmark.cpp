@@ -1,25 +1,47 @@
-// Measures the program against floors built the same way, in one run, and
-// writes the figures as ratios (medians of repeated runs) to a Markdown file.
-//   benchmark RELEASE_DIR BARE_WINDOW_EXE OUTPUT.md
+// Measures the program against floors built the same way, interleaved in one
+// run, and writes the figures as ratios to a Markdown file with a chart.
+//
+//   benchmark batch BENCH_DIR SAMPLES.txt
+//       One batch of measurements, appended to SAMPLES.txt as "name value"
+//       lines. BENCH_DIR holds two\ (Hotkey.exe, HotkeyRC.dll, HotkeyKeys.exe,
+//       run with a 2-row table), full\ (the same with a 100-row table) and
+//       floors\ (BareWindow.exe, DesignFloor.exe with HotkeyRC.dll, BareKeyHook.exe).
+//   benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME SAMPLES.txt...
+//       The figures of all batches, with each batch's ratios to show how
+//       stable they are, and the chart as Magick vector graphics.
 #include <windows.h>
 #include <psapi.h>
 
+#include "table/TableCodec.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Runs = 7;
+constexpr int StartRounds = 15;       // per batch, each of the four programs
+constexpr int WarmBlocks = 6;         // per batch, for each program in turn
+constexpr int WarmEventsPerBlock = 50;
+constexpr int KeyBlocks = 3;
+constexpr int KeyEventsPerBlock = 40;
+constexpr int HeldRuns = 2;
+constexpr double IdleSeconds = 20;
 constexpr int Step = 3;
+
+using Samples = std::map<std::string, std::vector<double>>;
 
 double Now()
 {
-    static LARGE_INTEGER frequency = [] {
+    static const LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
         return f;
@@ -29,78 +51,139 @@ double Now()
     return double(counter.QuadPart) / double(frequency.QuadPart);
 }
 
-double Median(std::vector<double> values)
+bool WaitFor(const std::function<bool()>& condition, double seconds)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    for (const double begin = Now(); Now() - begin < seconds; Sleep(1))
+        if (condition())
+            return true;
+    return condition();
 }
 
-struct Started {
+// ---------------------------------------------------------------- programs
+
+struct Program {
+    std::string exe;
+    std::string folder;
+    const char* windowClass;
+};
+
+struct Running {
     PROCESS_INFORMATION process{};
     HWND window = nullptr;
-    double seconds = 0;
+    double shown = -1;  // seconds from the start until the window was shown
+    double idle = -1;   // ... until the program first waited for input
 };
 
-struct WindowSearch {
-    DWORD processId;
-    const char* className;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND window, LPARAM data)
+HWND ShownWindowOf(DWORD processId, const char* windowClass)
 {
-    auto* search = reinterpret_cast<WindowSearch*>(data);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (owner == search->processId && std::string(name) == search->className && IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
+    for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window;
+         window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId && IsWindowVisible(window))
+            return window;
     }
-    return TRUE;
+    return nullptr;
 }
 
-// Starts a program and waits until its window of the class is shown.
-Started StartAndWait(const std::string& exe, const std::string& folder, const char* className)
+bool Launch(const std::string& exe, const std::string& folder, PROCESS_INFORMATION& process)
 {
-    Started started;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string line = "\"" + exe + "\"";
-    const double begin = Now();
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                        &started.process))
-        return started;
-    while (Now() - begin < 30) {
-        WindowSearch search{started.process.dwProcessId, className, nullptr};
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found) {
-            started.window = search.found;
-            break;
-        }
-        Sleep(1);
-    }
-    started.seconds = Now() - begin;
-    return started;
+    return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                          &process) != 0;
 }
 
-void Stop(Started& started)
+// Starts a program and polls until its window is shown and it waits for input.
+Running Start(const Program& program)
 {
-    PostMessageA(started.window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(started.process.hProcess, 10000) != WAIT_OBJECT_0)
-        TerminateProcess(started.process.hProcess, 1);
-    CloseHandle(started.process.hThread);
-    CloseHandle(started.process.hProcess);
+    Running running;
+    const double begin = Now();
+    if (!Launch(program.exe, program.folder, running.process))
+        return running;
+    while (Now() - begin < 30 && (running.shown < 0 || running.idle < 0)) {
+        if (running.shown < 0 && (running.window = ShownWindowOf(running.process.dwProcessId, program.windowClass)))
+            running.shown = Now() - begin;
+        if (running.idle < 0 && WaitForInputIdle(running.process.hProcess, 0) == 0)
+            running.idle = Now() - begin;
+        if (running.shown < 0 || running.idle < 0)
+            Sleep(1);
+    }
+    return running;
 }
 
-SIZE_T PeakWorkingSet(HANDLE process)
+void EndProcess(PROCESS_INFORMATION& process)
+{
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    process = PROCESS_INFORMATION{};
+}
+
+void Stop(Running& running)
+{
+    if (!running.process.hProcess)
+        return;
+    PostMessageA(running.window, WM_CLOSE, 0, 0);
+    EndProcess(running.process);
+}
+
+double PeakWorkingSet(HANDLE process)
 {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(process, &counters, sizeof counters);
-    return counters.PeakWorkingSetSize;
+    return double(counters.PeakWorkingSetSize);
 }
+
+// CPU time of a program's main thread, where all its windows live. Wine
+// reports no times for another process as a whole, but does for a thread.
+double CpuSeconds(HANDLE thread)
+{
+    FILETIME created, ended, kernel, user;
+    if (!GetThreadTimes(thread, &created, &ended, &kernel, &user))
+        return 0;
+    auto seconds = [](const FILETIME& time) {
+        return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// ---------------------------------------------------------------- the tables
+
+HotkeySlot MoveSlot(uint8_t modifier, uint8_t scanCode, uint8_t action)
+{
+    HotkeySlot slot{};
+    slot.Modifier = modifier;
+    slot.ScanCode = scanCode;
+    slot.Action = action;
+    slot.Enabled = 1;
+    slot.Parameter = Step;
+    return slot;
+}
+
+// Slot 0 (Ctrl+Alt+A) moves the window right, slot 1 (Ctrl+Alt+B) left;
+// `full` fills the other 93 normal slots and the five Fn slots as well.
+void WriteTable(const std::string& folder, bool full)
+{
+    auto table = std::make_unique<HotkeyTable>();
+    table->Slots[0] = MoveSlot(ModCtrlAlt, 30, ActMoveRight);
+    table->Slots[1] = MoveSlot(ModCtrlAlt, 48, ActMoveLeft);
+    int used = 2;
+    for (uint8_t scanCode = 2; full && used < NormalSlotCount; ++scanCode)
+        table->Slots[used++] = MoveSlot(scanCode <= 88 ? ModCtrlShift : ModAltShift,
+                                        uint8_t(scanCode <= 88 ? scanCode : scanCode - 87), ActMoveDown);
+    table->Header.NormalCount = uint32_t(used);
+    for (int i = 0; full && i < FnSlotCount; ++i)
+        table->Slots[FirstFnSlot + i] = MoveSlot(FnModifier, uint8_t(2 + i), ActMoveUp);
+    const std::vector<uint8_t> bytes = EncodeHotkeyTable(*table);
+    std::ofstream(folder + "Hotkey.tbl", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// ---------------------------------------------------------------- events
 
 LONG Left(HWND window)
 {
@@ -109,21 +192,34 @@ LONG Left(HWND window)
     return rect.left;
 }
 
-// Time from posting a key-down until the window has moved.
-double EventLatency(HWND window, WPARAM released, LPARAM slot, HWND keyUpTarget)
+void BringToFront(HWND window)
 {
     SetForegroundWindow(window);
+    WaitFor([window] { return GetForegroundWindow() == window; }, 1);
     Sleep(50);
+}
+
+// Seconds from `cause` until the window has moved; -1 when it did not
+// within the deadline.
+double UntilMoved(HWND window, const std::function<void()>& cause, double deadline)
+{
     const LONG before = Left(window);
     const double begin = Now();
-    PostMessageA(window, WM_USER, released, slot);
-    while (Left(window) == before && Now() - begin < 5)
-        ;
-    const double elapsed = Now() - begin;
-    if (keyUpTarget)
-        PostMessageA(keyUpTarget, WM_USER, 1, slot);
-    Sleep(50);
-    return elapsed;
+    cause();
+    while (Left(window) == before)
+        if (Now() - begin > deadline)
+            return -1;
+    return Now() - begin;
+}
+
+// A slot event posted from this process, as a key source posts it.
+double SlotEventLatency(HWND window, int slot)
+{
+    const double latency =
+        UntilMoved(window, [window, slot] { PostMessageA(window, WM_USER, 0, slot); }, 2);
+    PostMessageA(window, WM_USER, 1, slot);
+    Sleep(15);
+    return latency;
 }
 
 void SendKeys(std::initializer_list<WORD> keys, bool up)
@@ -138,133 +234,596 @@ void SendKeys(std::initializer_list<WORD> keys, bool up)
     }
 }
 
-// Time from injecting the key-down of slot 0 (Ctrl+Alt+A) until the window
-// has moved, through the key source HotkeyKeys.exe; 0 when it never moved.
-double KeyLatency(HWND window)
+// Ctrl+Alt+A (slot 0) or Ctrl+Alt+B (slot 1) typed with SendInput, through
+// whichever keyboard hook runs, until the window has moved.
+double KeyLatency(HWND window, int slot)
 {
-    SetForegroundWindow(window);
-    Sleep(50);
-    const LONG before = Left(window);
-    const double begin = Now();
-    SendKeys({VK_LCONTROL, VK_LMENU, 'A'}, false);
-    while (Left(window) == before && Now() - begin < 1)
-        ;
-    const double elapsed = Now() - begin;
-    SendKeys({'A', VK_LMENU, VK_LCONTROL}, true);
-    Sleep(50);
-    return Left(window) == before ? 0 : elapsed;
+    const WORD letter = slot == 0 ? 'A' : 'B';
+    const double latency =
+        UntilMoved(window, [letter] { SendKeys({VK_LCONTROL, VK_LMENU, letter}, false); }, 1);
+    SendKeys({letter, VK_LMENU, VK_LCONTROL}, true);
+    Sleep(15);
+    return latency;
 }
 
-// The key source looks for a new program about once a second.
-void WaitForKeySource(HWND window)
+// The hook programs watch the keyboard once they run; the key source also
+// looks for the program about once a second.
+bool WaitForHook(HWND window)
 {
     for (const double begin = Now(); Now() - begin < 10;)
-        if (KeyLatency(window) > 0)
+        if (KeyLatency(window, 0) > 0 && KeyLatency(window, 1) > 0)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- one batch
+
+struct Bench {
+    std::string dir;
+    Program bare, floor, two, full;
+    Samples samples;
+    int misses = 0;
+
+    explicit Bench(const std::string& benchDir)
+        : dir(benchDir),
+          bare{benchDir + "floors\\BareWindow.exe", benchDir + "floors\\", "BareWindow"},
+          floor{benchDir + "floors\\DesignFloor.exe", benchDir + "floors\\", "DesignFloor"},
+          two{benchDir + "two\\Hotkey.exe", benchDir + "two\\", "THotkeyForm"},
+          full{benchDir + "full\\Hotkey.exe", benchDir + "full\\", "THotkeyForm"}
+    {
+    }
+
+    void Add(const std::string& name, double value) { samples[name].push_back(value); }
+
+    // Each round starts the four programs in a rotated order, one at a time.
+    void StartUps()
+    {
+        const std::pair<const char*, Program*> programs[] = {
+            {"bare", &bare}, {"floor", &floor}, {"two", &two}, {"full", &full}};
+        for (int round = 0; round < StartRounds; ++round)
+            for (int k = 0; k < 4; ++k) {
+                const auto& [name, program] = programs[(round + k) % 4];
+                WriteTable(two.folder, false);
+                WriteTable(full.folder, true);
+                Running running = Start(*program);
+                Sleep(200);  // the first paints
+                if (running.shown >= 0 && running.idle >= 0) {
+                    Add(std::string("start.shown.") + name, running.shown);
+                    Add(std::string("start.idle.") + name, running.idle);
+                    Add(std::string("memory.") + name, PeakWorkingSet(running.process.hProcess));
+                } else {
+                    ++misses;
+                }
+                Stop(running);
+            }
+    }
+
+    void IdleCpu(Running& bareRun, Running& floorRun, Running& twoRun)
+    {
+        Sleep(1000);
+        const double before[] = {CpuSeconds(bareRun.process.hThread), CpuSeconds(floorRun.process.hThread),
+                                 CpuSeconds(twoRun.process.hThread)};
+        const double begin = Now();
+        Sleep(DWORD(IdleSeconds * 1000));
+        const double minutes = (Now() - begin) / 60;
+        Add("idle.bare", (CpuSeconds(bareRun.process.hThread) - before[0]) / minutes);
+        Add("idle.floor", (CpuSeconds(floorRun.process.hThread) - before[1]) / minutes);
+        Add("idle.two", (CpuSeconds(twoRun.process.hThread) - before[2]) / minutes);
+    }
+
+    void Record(const std::string& name, double latency)
+    {
+        if (latency > 0)
+            Add(name, latency);
+        else
+            ++misses;
+    }
+
+    // Blocks of slot events, the program and the bare floor in turn; and
+    // the CPU time each spent per event.
+    void WarmEvents(Running& bareRun, Running& twoRun)
+    {
+        const double bareCpu = CpuSeconds(bareRun.process.hThread), twoCpu = CpuSeconds(twoRun.process.hThread);
+        EventBlocks(bareRun.window, twoRun.window);
+        const double events = WarmBlocks * WarmEventsPerBlock;
+        Add("eventcpu.bare", (CpuSeconds(bareRun.process.hThread) - bareCpu) / events);
+        Add("eventcpu.two", (CpuSeconds(twoRun.process.hThread) - twoCpu) / events);
+    }
+
+    void EventBlocks(HWND bareWindow, HWND programWindow)
+    {
+        for (int block = 0; block < WarmBlocks; ++block) {
+            BringToFront(bareWindow);
+            for (int i = 0; i < WarmEventsPerBlock; ++i)
+                Record("event.bare", SlotEventLatency(bareWindow, i % 2));
+            BringToFront(programWindow);
+            for (int i = 0; i < WarmEventsPerBlock; ++i)
+                Record("event.two", SlotEventLatency(programWindow, i % 2));
+        }
+    }
+
+    void KeyBlock(const char* name, HWND window)
+    {
+        BringToFront(window);
+        if (!WaitForHook(window)) {
+            misses += KeyEventsPerBlock;
             return;
+        }
+        for (int i = 0; i < KeyEventsPerBlock; ++i)
+            Record(name, KeyLatency(window, i % 2));
+    }
+
+    // Blocks of keys through the key source and through the bare hook in
+    // turn; two low-level hooks at once would take each other's keys.
+    void KeyEvents(HWND bareWindow, HWND programWindow)
+    {
+        for (int block = 0; block < KeyBlocks; ++block) {
+            PROCESS_INFORMATION keySource{};
+            if (Launch(two.folder + "HotkeyKeys.exe", two.folder, keySource)) {
+                KeyBlock("key.two", programWindow);
+                PostMessageA(FindWindowA("THotkeyKeysWindow", nullptr), WM_CLOSE, 0, 0);
+                EndProcess(keySource);
+            }
+            PROCESS_INFORMATION hook{};
+            if (Launch(bare.folder + "BareKeyHook.exe", bare.folder, hook)) {
+                KeyBlock("key.bare", bareWindow);
+                PostThreadMessageA(hook.dwThreadId, WM_QUIT, 0, 0);
+                EndProcess(hook);
+            }
+        }
+    }
+
+    double HeldSteps(HWND window, int slot)
+    {
+        BringToFront(window);
+        const LONG before = Left(window);
+        PostMessageA(window, WM_USER, 0, slot);
+        const double begin = Now();
+        Sleep(1000);
+        PostMessageA(window, WM_USER, 1, slot);
+        const double held = Now() - begin;
+        Sleep(100);
+        return std::abs(double(Left(window) - before)) / Step / held;
+    }
+
+    void WarmPrograms()
+    {
+        WriteTable(two.folder, false);
+        Running bareRun = Start(bare);
+        Running floorRun = Start(floor);
+        Running twoRun = Start(two);
+        if (bareRun.window && floorRun.window && twoRun.window) {
+            IdleCpu(bareRun, floorRun, twoRun);
+            WarmEvents(bareRun, twoRun);
+            KeyEvents(bareRun.window, twoRun.window);
+            for (int run = 0; run < HeldRuns; ++run)
+                Add("held.two", HeldSteps(twoRun.window, run % 2));
+        } else {
+            ++misses;
+        }
+        Stop(twoRun);
+        Stop(floorRun);
+        Stop(bareRun);
+    }
+
+    void Write(const std::string& file) const
+    {
+        std::ofstream out(file, std::ios::app);
+        char line[128];
+        for (const auto& [name, values] : samples)
+            for (double value : values) {
+                std::snprintf(line, sizeof line, "%s %.9g\n", name.c_str(), value);
+                out << line;
+            }
+        out << "misses " << misses << "\n";
+    }
+};
+
+// ---------------------------------------------------------------- the report
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const double position = fraction * double(values.size() - 1);
+    const size_t below = size_t(position);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (position - double(below));
 }
 
-// The table for the program: slot 0 (Ctrl+Alt+A) moves right by Step.
-void WriteTable(const std::string& folder)
+Samples ReadSamples(const std::string& file)
 {
-    unsigned char bytes[112] = {};
-    bytes[0] = 1;                 // one normal hotkey
-    bytes[16] = 8;                // Ctrl+Alt
-    bytes[17] = 30;               // A
-    bytes[18] = 3;                // Move Window To Right
-    bytes[24] = 1;                // enabled
-    bytes[28] = Step;             // step
-    std::ofstream((folder + "Hotkey.tbl").c_str(), std::ios::binary).write(reinterpret_cast<char*>(bytes), sizeof bytes);
+    Samples samples;
+    std::ifstream in(file);
+    std::string name;
+    double value;
+    while (in >> name >> value)
+        samples[name].push_back(value);
+    return samples;
 }
 
-std::string Folder(const std::string& path)
+Samples Pooled(const std::vector<Samples>& batches)
 {
-    return path.substr(0, path.rfind('\\') + 1);
+    Samples pooled;
+    for (const Samples& batch : batches)
+        for (const auto& [name, values] : batch)
+            pooled[name].insert(pooled[name].end(), values.begin(), values.end());
+    return pooled;
+}
+
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+struct RatioRow {
+    std::string figure;
+    std::string program;   // sample name of the program
+    std::string floor;     // sample name of the floor
+    std::string floorText;
+    double fraction;       // the percentile compared
+    double scale;          // to the unit shown
+    const char* format;    // of one value in that unit
+};
+
+class Report {
+public:
+    Report(const std::vector<Samples>& batches) : batches_(batches), pooled_(Pooled(batches)) {}
+
+    double Value(const Samples& samples, const std::string& name, double fraction) const
+    {
+        auto found = samples.find(name);
+        return found == samples.end() ? 0 : Percentile(found->second, fraction);
+    }
+
+    double Ratio(const Samples& samples, const RatioRow& row) const
+    {
+        const double floorValue = Value(samples, row.floor, row.fraction);
+        return floorValue > 0 ? Value(samples, row.program, row.fraction) / floorValue : 0;
+    }
+
+    // The mean of the batches' ratios: each batch compares figures measured
+    // side by side, where pooling would mix the levels of different loads.
+    double MeanRatio(const RatioRow& row) const
+    {
+        double sum = 0;
+        for (const Samples& batch : batches_)
+            sum += Ratio(batch, row);
+        return batches_.empty() ? 0 : sum / double(batches_.size());
+    }
+
+    // The ratio over all batches, each batch's own, and their spread.
+    std::string Line(const RatioRow& row, double& spread) const
+    {
+        std::string perBatch;
+        double low = 1e9, high = 0;
+        for (const Samples& batch : batches_) {
+            const double ratio = Ratio(batch, row);
+            perBatch += (perBatch.empty() ? "" : " / ") + Format("%.2f", ratio);
+            low = std::min(low, ratio);
+            high = std::max(high, ratio);
+        }
+        spread = high - low;
+        return "| " + row.figure + " | " + Format(row.format, Value(pooled_, row.program, row.fraction) * row.scale) +
+               " | " + Format(row.format, Value(pooled_, row.floor, row.fraction) * row.scale) + " " + row.floorText +
+               " | **" + Format("%.2f", MeanRatio(row)) + "** | " + perBatch + " | " + Format("%.2f", spread) +
+               " |\n";
+    }
+
+    size_t Count(const std::string& name) const
+    {
+        auto found = pooled_.find(name);
+        return found == pooled_.end() ? 0 : found->second.size();
+    }
+
+    const Samples& All() const { return pooled_; }
+    const std::vector<Samples>& Batches() const { return batches_; }
+
+private:
+    std::vector<Samples> batches_;
+    Samples pooled_;
+};
+
+std::vector<RatioRow> StartRows()
+{
+    const double ms = 1000;
+    return {
+        {"start-up to the main window shown, p50", "start.shown.two", "start.shown.bare", "(bare window)", 0.5, ms, "%.0f ms"},
+        {"start-up to the main window shown, p90", "start.shown.two", "start.shown.bare", "(bare window)", 0.9, ms, "%.0f ms"},
+        {"start-up to the main window shown, p50", "start.shown.two", "start.shown.floor", "(design floor)", 0.5, ms, "%.0f ms"},
+        {"start-up to the main window shown, p90", "start.shown.two", "start.shown.floor", "(design floor)", 0.9, ms, "%.0f ms"},
+        {"start-up to input idle, p50", "start.idle.two", "start.idle.bare", "(bare window)", 0.5, ms, "%.0f ms"},
+        {"start-up to input idle, p50", "start.idle.two", "start.idle.floor", "(design floor)", 0.5, ms, "%.0f ms"},
+        {"start-up to input idle, p90", "start.idle.two", "start.idle.floor", "(design floor)", 0.9, ms, "%.0f ms"},
+        {"100-row table: start-up to shown, p50", "start.shown.full", "start.shown.two", "(2-row table)", 0.5, ms, "%.0f ms"},
+        {"100-row table: start-up to input idle, p50", "start.idle.full", "start.idle.two", "(2-row table)", 0.5, ms, "%.0f ms"},
+        {"100-row table: start-up to shown, p50", "start.shown.full", "start.shown.floor", "(design floor)", 0.5, ms, "%.0f ms"},
+    };
+}
+
+std::vector<RatioRow> MemoryRows()
+{
+    const double mb = 1.0 / 1048576;
+    return {
+        {"peak working set, p50", "memory.two", "memory.bare", "(bare window)", 0.5, mb, "%.1f MB"},
+        {"peak working set, p50", "memory.two", "memory.floor", "(design floor)", 0.5, mb, "%.1f MB"},
+        {"100-row table: peak working set, p50", "memory.full", "memory.floor", "(design floor)", 0.5, mb, "%.1f MB"},
+    };
+}
+
+std::vector<RatioRow> LatencyRows()
+{
+    const double ms = 1000;
+    std::vector<RatioRow> rows;
+    for (const auto& [label, fraction] : {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}})
+        rows.push_back({std::string("warm slot-event latency, ") + label, "event.two", "event.bare",
+                        "(bare post and SetWindowPlacement)", fraction, ms, "%.3f ms"});
+    for (const auto& [label, fraction] : {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}})
+        rows.push_back({std::string("key-to-action latency, ") + label, "key.two", "key.bare",
+                        "(bare keyboard hook that posts)", fraction, ms, "%.3f ms"});
+    return rows;
+}
+
+struct Goal {
+    std::string text;
+    double measured;
+    double limit;
+    std::string perBatch;  // the measured ratio of each batch, for a goal missed
+    bool metInSomeBatch;
+};
+
+std::string PerBatchRatios(const Report& report, const RatioRow& row)
+{
+    std::string text;
+    for (const Samples& batch : report.Batches())
+        text += (text.empty() ? "" : " / ") + Format("%.2f", report.Ratio(batch, row));
+    return text;
+}
+
+bool MetInSomeBatch(const Report& report, const RatioRow& row, double limit)
+{
+    for (const Samples& batch : report.Batches())
+        if (report.Ratio(batch, row) <= limit)
+            return true;
+    return false;
+}
+
+std::string FileSizeText(const std::string& path, double& bytes)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    bytes = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? double(data.nFileSizeLow) : 0;
+    return Format("%.0f", bytes / 1024) + " KB";
+}
+
+// ---------------------------------------------------------------- the chart
+
+struct Curve {
+    std::string samples;
+    const char* label;
+    const char* colour;
+};
+
+// One panel: the cumulative distribution of each curve's samples in ms.
+void ChartPanel(std::ostream& out, const Samples& all, int left, const char* title,
+                const std::vector<Curve>& curves, double scale)
+{
+    const int top = 40, width = 340, height = 260;
+    double high = 0;
+    for (const Curve& curve : curves)
+        if (all.count(curve.samples))
+            high = std::max(high, Percentile(all.at(curve.samples), 0.99) * scale);
+    high = high > 0 ? high * 1.25 : 1;  // the last hundredth runs off to the right
+    out << "stroke gray fill none stroke-width 1\nrectangle " << left << "," << top << " " << left + width << ","
+        << top + height << "\n";
+    out << "stroke none fill black font-size 13\ntext " << left << "," << top - 12 << " \"" << title << "\"\n";
+    out << "font-size 11\n";
+    for (int tick = 0; tick <= 4; ++tick) {
+        const int x = left + width * tick / 4;
+        out << "text " << x - 10 << "," << top + height + 16 << " \"" << Format(high < 10 ? "%.1f" : "%.0f", high * tick / 4)
+            << "\"\n";
+        const int y = top + height - height * tick / 4;
+        out << "text " << left - 30 << "," << y + 4 << " \"" << Format("%.2f", tick / 4.0) << "\"\n";
+    }
+    out << "text " << left + width / 2 - 40 << "," << top + height + 32 << " \"milliseconds\"\n";
+    int legend = 0;
+    for (const Curve& curve : curves) {
+        if (!all.count(curve.samples))
+            continue;
+        std::vector<double> values = all.at(curve.samples);
+        std::sort(values.begin(), values.end());
+        out << "stroke " << curve.colour << " stroke-width 2 fill none\npolyline";
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double x = left + std::min(values[i] * scale / high, 1.0) * width;
+            const double y = top + height - height * double(i + 1) / double(values.size());
+            out << " " << Format("%.1f", x) << "," << Format("%.1f", y);
+        }
+        // Bottom right: a rising share leaves that corner empty.
+        out << "\nstroke none fill " << curve.colour << "\ntext " << left + width - 150 << ","
+            << top + height - 54 + 14 * legend++ << " \"" << curve.label << "\"\n";
+    }
+}
+
+void WriteChart(const std::string& file, const Samples& all)
+{
+    std::ofstream out(file);
+    out << "viewbox 0 0 1240 360\nfill white\nrectangle 0,0 1240,360\nfont DejaVu-Sans\n";
+    ChartPanel(out, all, 60, "Start-up to the main window shown (share of starts)",
+               {{"start.shown.bare", "bare window", "gray"},
+                {"start.shown.floor", "design floor", "green"},
+                {"start.shown.two", "Hotkey.exe, 2 rows", "blue"},
+                {"start.shown.full", "Hotkey.exe, 100 rows", "red"}},
+               1000);
+    ChartPanel(out, all, 475, "Warm slot-event latency (share of events)",
+               {{"event.bare", "bare floor", "gray"}, {"event.two", "Hotkey.exe", "blue"}}, 1000);
+    ChartPanel(out, all, 890, "Key-to-action latency (share of keys)",
+               {{"key.bare", "bare hook", "gray"}, {"key.two", "key source + Hotkey.exe", "blue"}}, 1000);
+}
+
+// ---------------------------------------------------------------- the file
+
+void WriteRatioTable(std::ostream& out, const Report& report, const std::vector<RatioRow>& rows, double& worstSpread)
+{
+    out << "| figure | Hotkey.exe | floor | ratio | ratio per batch | spread |\n|---|---|---|---|---|---|\n";
+    for (const RatioRow& row : rows) {
+        double spread = 0;
+        out << report.Line(row, spread);
+        worstSpread = std::max(worstSpread, spread);
+    }
+    out << "\n";
+}
+
+void WriteGoals(std::ostream& out, const std::vector<Goal>& goals)
+{
+    out << "## Goals\n\n| goal | measured | met |\n|---|---|---|\n";
+    std::string reasons;
+    for (const Goal& goal : goals) {
+        const bool met = goal.measured <= goal.limit;
+        out << "| " << goal.text << " | " << Format("%.3f", goal.measured) << " | "
+            << (met ? "yes" : "**no**, per batch " + goal.perBatch) << " |\n";
+        if (!met)
+            reasons += "- " + goal.text +
+                       (goal.metInSomeBatch
+                            ? ": met in some batches and missed in others (" + goal.perBatch +
+                                  "), so on this machine under this load the run cannot tell it from noise.\n"
+                            : ": missed in every batch (" + goal.perBatch + ").\n");
+    }
+    out << "\n";
+    if (!reasons.empty())
+        out << "Goals missed in this run:\n\n" << reasons << "\n";
+}
+
+std::string LoadText(const Report& report)
+{
+    std::string text;
+    for (const Samples& batch : report.Batches()) {
+        auto found = batch.find("load");
+        if (found != batch.end() && !found->second.empty())
+            text += (text.empty() ? "" : ", ") + Format("%.1f", found->second.front());
+    }
+    return text;
+}
+
+int WriteReport(const std::string& benchDir, const std::string& output, const std::string& chart,
+                const std::string& chartName, const std::vector<std::string>& files)
+{
+    std::vector<Samples> batches;
+    for (const std::string& file : files)
+        batches.push_back(ReadSamples(file));
+    const Report report(batches);
+    const Samples& all = report.All();
+    std::ofstream out(output);
+    out << "# Performance figures\n\n"
+        << "Written by `./hotkey.sh bench` (`tools/Benchmark.cpp`) under Wine on a private display. Every\n"
+        << "figure is a ratio to a floor measured in the same run, interleaved with the program: absolute\n"
+        << "times depend on the machine and on what else runs, and are shown only to read the ratios.\n"
+        << "The run is " << batches.size() << " batches, the Wine desktop restarted before each. \"ratio\" is the mean of\n"
+        << "the batches' ratios, \"ratio per batch\" shows how stable it is, \"spread\" is the largest minus\n"
+        << "the smallest; the two absolute columns are over all batches, only to read the ratios by.\n\n"
+        << "The floors: a bare Win32 window (`tools/BareWindow.cpp`), and the design floor\n"
+        << "(`tools/DesignFloor.cpp`): a plain window with only what the design needs (the three skin\n"
+        << "pictures decoded, the picture buttons, two check-box report list views with two rows, the\n"
+        << "combo box, the notification-area icon) and nothing else. Key-to-action runs keys typed with\n"
+        << "`SendInput` through `HotkeyKeys.exe` against a bare low-level keyboard hook doing the same post\n"
+        << "(`tools/BareKeyHook.cpp`).\n\n";
+    double worstSpread = 0;
+    out << "## Start-up\n\n" << Format("%.0f", double(report.Count("start.shown.two")))
+        << " starts of each program, one at a time, in a rotated order. Shown: the main window is\n"
+        << "visible; input idle: the program first waits for input (`WaitForInputIdle`).\n\n";
+    WriteRatioTable(out, report, StartRows(), worstSpread);
+    out << "## Memory\n\nPeak working set 200 ms after input idle, in the same starts.\n\n";
+    WriteRatioTable(out, report, MemoryRows(), worstSpread);
+    out << "## Latency\n\n" << report.Count("event.two") << " slot events to the running program after input idle ("
+        << report.Count("event.bare") << " to the bare floor), in blocks of " << WarmEventsPerBlock
+        << " taking turns; " << report.Count("key.two") << " keys through the key source and " << report.Count("key.bare")
+        << " through the bare hook, in blocks of " << KeyEventsPerBlock << ".\n\n";
+    WriteRatioTable(out, report, LatencyRows(), worstSpread);
+    out << "![Distributions of start-up and latency, program against floors](" << chartName << ")\n\n";
+
+    const double rate = report.Value(all, "held.two", 0.5);
+    out << "## Held key, idle and size\n\n| figure | value |\n|---|---|\n"
+        << "| steps per second while a move key is held (design: one step per 10 ms) | " << Format("%.1f", rate) << " |\n";
+    out << "| idle CPU, Hotkey.exe (2 rows) | " << Format("%.1f", report.Value(all, "idle.two", 0.5) * 1000)
+        << " ms per minute |\n| idle CPU, design floor | "
+        << Format("%.1f", report.Value(all, "idle.floor", 0.5) * 1000) << " ms per minute |\n"
+        << "| idle CPU, bare window | " << Format("%.1f", report.Value(all, "idle.bare", 0.5) * 1000)
+        << " ms per minute |\n";
+    out << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
+        << " ms |\n| CPU time per slot event, bare floor | "
+        << Format("%.3f", report.Value(all, "eventcpu.bare", 0.5) * 1000) << " ms |\n";
+    double exeBytes = 0, bytes = 0;
+    out << "| `Hotkey.exe` | " << FileSizeText(benchDir + "two\\Hotkey.exe", exeBytes) << " |\n"
+        << "| `HotkeyKeys.exe` | " << FileSizeText(benchDir + "two\\HotkeyKeys.exe", bytes) << " |\n"
+        << "| `HotkeyRC.dll` | " << FileSizeText(benchDir + "two\\HotkeyRC.dll", bytes) << " |\n"
+        << "| design floor program (for scale) | " << FileSizeText(benchDir + "floors\\DesignFloor.exe", bytes)
+        << " |\n\n"
+        << "Idle CPU is the median over the batches of " << Format("%.0f", IdleSeconds)
+        << " s each, all three programs running, read from the main\n"
+        << "thread's times (their resolution is 10 ms here: 0.0 means no tick was charged). A 10 ms timer\n"
+        << "gives about 100 ticks a second under Wine; real Windows gives about 64, so the held-key rate\n"
+        << "there is lower by the system timer, not by the program.\n\n";
+
+    RatioRow startGoal{"", "start.shown.two", "start.shown.floor", "", 0.5, 1, ""};
+    RatioRow fullGoal{"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""};
+    RatioRow memoryGoal{"", "memory.two", "memory.floor", "", 0.5, 1, ""};
+    RatioRow latencyGoal{"", "event.two", "event.bare", "", 0.99, 1, ""};
+    auto goal = [&report](const char* text, const RatioRow& row, double limit) {
+        return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row),
+                    MetInSomeBatch(report, row, limit)};
+    };
+    WriteGoals(out, {goal("start-up to shown <= 1.2x the design floor (p50)", startGoal, 1.2),
+                     goal("100-row table start-up <= 1.15x the 2-row table (p50)", fullGoal, 1.15),
+                     goal("peak working set <= 1.1x the design floor (p50)", memoryGoal, 1.1),
+                     goal("warm slot-event latency p99 <= 1.2x bare", latencyGoal, 1.2),
+                     {"`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0, "", false}});
+    double misses = 0;
+    for (const Samples& batch : batches)
+        if (batch.count("misses"))
+            misses += batch.at("misses").front();
+    out << "## Stability\n\nThe largest spread of a ratio across the batches was " << Format("%.2f", worstSpread)
+        << ". The machine's load average (1 minute) at the start of each batch: " << LoadText(report)
+        << ". Samples that timed out and were left out: " << Format("%.0f", misses) << ".\n"
+        << "On a machine of two cores shared with other builds and Wine test runs the spread follows the\n"
+        << "load: memory ratios hold exactly, ratios of start-up medians move by a few hundredths to a few\n"
+        << "tenths between batches, and tail percentiles (p90, p99) of latency by tenths, as they measure\n"
+        << "the machine's scheduling as much as the program. A spread of about 0.05 in every row needs a\n"
+        << "quiet machine.\n";
+    WriteChart(chart, all);
+    std::printf("benchmark written\n");
+    return 0;
+}
+
+int RunBatch(const std::string& benchDir, const std::string& samplesFile)
+{
+    Bench bench(benchDir);
+    bench.StartUps();
+    bench.WarmPrograms();
+    bench.Write(samplesFile);
+    std::printf("batch done, %d samples left out\n", bench.misses);
+    return 0;
+}
+
+std::string WithBackslash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    return folder;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: benchmark RELEASE_DIR BARE_WINDOW_EXE OUTPUT.md\n");
-        return 2;
-    }
-    const std::string release = std::string(argv[1]) + "\\";
-    const std::string bareExe = argv[2];
-    const std::string program = release + "Hotkey.exe";
-    WriteTable(release);
-    Started keySource;
-    STARTUPINFOA keySourceStartup{};
-    keySourceStartup.cb = sizeof keySourceStartup;
-    std::string keySourceLine = "\"" + release + "HotkeyKeys.exe\"";
-    CreateProcessA(nullptr, keySourceLine.data(), nullptr, nullptr, FALSE, 0, nullptr, release.c_str(),
-                   &keySourceStartup, &keySource.process);
-
-    std::vector<double> programStart, bareStart, programMemory, bareMemory, programLatency, bareLatency, rates;
-    std::vector<double> keyLatency;
-    for (int run = 0; run < Runs; ++run) {
-        Started bare = StartAndWait(bareExe, Folder(bareExe), "BareWindow");
-        bareStart.push_back(bare.seconds);
-        bareLatency.push_back(EventLatency(bare.window, 0, 0, nullptr));
-        bareMemory.push_back(double(PeakWorkingSet(bare.process.hProcess)));
-        Stop(bare);
-
-        Started hotkey = StartAndWait(program, release, "THotkeyForm");
-        programStart.push_back(hotkey.seconds);
-        programLatency.push_back(EventLatency(hotkey.window, 0, 0, hotkey.window));
-        WaitForKeySource(hotkey.window);
-        keyLatency.push_back(KeyLatency(hotkey.window));
-        // Steps per second while the key is held.
-        SetForegroundWindow(hotkey.window);
-        Sleep(50);
-        const LONG before = Left(hotkey.window);
-        PostMessageA(hotkey.window, WM_USER, 0, 0);
-        const double begin = Now();
-        Sleep(1000);
-        PostMessageA(hotkey.window, WM_USER, 1, 0);
-        const double held = Now() - begin;
-        Sleep(100);
-        rates.push_back(double(Left(hotkey.window) - before) / Step / held);
-        programMemory.push_back(double(PeakWorkingSet(hotkey.process.hProcess)));
-        Stop(hotkey);
-    }
-    DeleteFileA((release + "Hotkey.tbl").c_str());
-    keySource.window = FindWindowA("THotkeyKeysWindow", nullptr);
-    Stop(keySource);
-
-    const double start = Median(programStart), startFloor = Median(bareStart);
-    const double memory = Median(programMemory), memoryFloor = Median(bareMemory);
-    const double latency = Median(programLatency), latencyFloor = Median(bareLatency);
-    const double rate = Median(rates);
-    const double keyToAction = Median(keyLatency);
-    std::ofstream out(argv[3]);
-    out << "# Performance figures\n\n"
-        << "Measured side by side in one run by `tools/Benchmark.cpp` under Wine on the build machine; each\n"
-        << "figure is the median of " << Runs << " runs, given as a ratio to its floor built the same way.\n"
-        << "Absolute times depend on the machine and are shown only to read the ratios.\n\n"
-        << "| figure | Hotkey.exe | floor | ratio |\n|---|---|---|---|\n";
-    char row[256];
-    std::snprintf(row, sizeof row, "| start-up to the main window shown | %.1f ms | %.1f ms (bare Win32 window program) | %.2f |\n",
-                  start * 1000, startFloor * 1000, start / startFloor);
-    out << row;
-    std::snprintf(row, sizeof row, "| peak working set | %.1f MB | %.1f MB (the same bare program) | %.2f |\n",
-                  memory / 1048576, memoryFloor / 1048576, memory / memoryFloor);
-    out << row;
-    std::snprintf(row, sizeof row,
-                  "| slot-event latency (posted by another process until the window moved) | %.3f ms | %.3f ms "
-                  "(bare cross-process post and SetWindowPlacement) | %.2f |\n",
-                  latency * 1000, latencyFloor * 1000, latency / latencyFloor);
-    out << row;
-    std::snprintf(row, sizeof row,
-                  "| key-to-action latency (key injected with SendInput until the window moved, through "
-                  "HotkeyKeys.exe) | %.3f ms | %.3f ms (the slot-event latency above) | %.2f |\n",
-                  keyToAction * 1000, latency * 1000, keyToAction / latency);
-    out << row;
-    std::snprintf(row, sizeof row, "| steps per second while a move key is held | %.1f | 100 (design: one step per 10 ms) | %.2f |\n",
-                  rate, rate / 100);
-    out << row;
-    out << "\nA 10 ms timer gives about 100 ticks a second under Wine; real Windows gives about 64, so the\n"
-        << "held-key rate there is lower by design of the system timer, not of the program.\n";
-    std::printf("%s", "benchmark written\n");
-    return 0;
+    const std::string verb = argc > 1 ? argv[1] : "";
+    if (verb == "batch" && argc == 4)
+        return RunBatch(WithBackslash(argv[2]), argv[3]);
+    if (verb == "report" && argc >= 7)
+        return WriteReport(WithBackslash(argv[2]), argv[3], argv[4], argv[5],
+                           std::vector<std::string>(argv + 6, argv + argc));
+    std::fprintf(stderr,
+                 "usage: benchmark batch BENCH_DIR SAMPLES.txt\n"
+                 "       benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME SAMPLES.txt...\n");
+    return 2;
 }

@@ -137,6 +137,27 @@ TEST_F(WindowButtonTest, LosingTheMouseToADialogReturnsEveryPictureToNormal)
     EXPECT_TRUE(commandsRun.empty()) << "the release of a press the window lost runs nothing";
 }
 
+TEST_F(WindowButtonTest, AnotherProgramsWindowTitledHotkeyStaysShownAtStartAndAtMinimize)
+{
+    // Another program's window with the application window's title, first
+    // in the z-order, so that a search by title would find it.
+    HWND other = CreateWindowExA(0, "STATIC", "Hotkey", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    StartWindow();
+    EXPECT_TRUE(IsWindowVisible(other));
+    HWND taskbarWindow = harness_->App.Handle;
+    EXPECT_FALSE(IsWindowVisible(taskbarWindow));
+
+    ShowWindow(taskbarWindow, SW_SHOWNOACTIVATE);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(FindWindowA(nullptr, "Hotkey"), other);
+    Click(form_->MinimizeImage, 7, 7);
+    EXPECT_TRUE(IsWindowVisible(other));
+    EXPECT_FALSE(IsWindowVisible(taskbarWindow));
+    DestroyWindow(other);
+}
+
 // Runs the application's message loop as the program does, until the quit
 // comes or a watchdog gives up; true when the quit came.
 bool RunUntilQuit(TApplication& app)

@@ -117,6 +117,31 @@ TEST_F(ListViewTest, RowsAndSettingsMadeBeforeTheWindowAndAfterItReachTheControl
     EXPECT_EQ(COLORREF(SendMessageA(ListWindow(), LVM_GETTEXTBKCOLOR, 0, 0)), RGB(221, 221, 170));
 }
 
+TEST_F(ListViewTest, RowsAddedWithoutRedrawReachTheControlAndTheListKeepsItsVisibility)
+{
+    ShowForm();
+    list_->Items.BeginUpdate();
+    list_->Items.BeginUpdate();  // they nest
+    AddRow("Ctrl+Alt+A", "notepad.exe", 1)->SetChecked(true);
+    TListItem* second = AddRow("Ctrl+Alt+B", "calc.exe", 2);
+    list_->Items.EndUpdate();
+    list_->Items.EndUpdate();
+    EXPECT_EQ(SendMessageA(ListWindow(), LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(ControlText(1, 1), "calc.exe");
+    EXPECT_EQ(ItemBehindRow(1), second);
+    EXPECT_TRUE(list_->Items[0]->Checked());
+    EXPECT_TRUE(IsWindowVisible(ListWindow()));
+    RECT pending{};
+    EXPECT_TRUE(GetUpdateRect(ListWindow(), &pending, FALSE)) << "the rows are painted once at the end";
+
+    list_->SetVisible(false);
+    list_->Items.BeginUpdate();
+    AddRow("Ctrl+Alt+C", "write.exe", 3);
+    list_->Items.EndUpdate();
+    EXPECT_FALSE(IsWindowVisible(ListWindow())) << "a hidden list stays hidden";
+    EXPECT_EQ(SendMessageA(ListWindow(), LVM_GETITEMCOUNT, 0, 0), 3);
+}
+
 TEST_F(ListViewTest, CheckMarksFromCodeAndFromTheControlRaiseOnChangeAndReadBack)
 {
     ShowForm();
