@@ -4,11 +4,11 @@
 
 #include "Hotkey/Hotkey.h"
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "platform/Exception.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,13 +4,13 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/ButtonBar.h"
 #include "MessageUnit/MessageUnit.h"
+#include "actions/TableFile.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TListView.h"
 #include "platform/TOpenDialog.h"
-#include "table/TableFile.h"
 
 TEditHotkeyForm* EditHotkeyForm = nullptr;
 int IsEditing = 0;

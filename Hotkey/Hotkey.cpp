@@ -6,8 +6,8 @@
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
-#include "app/Startup.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
 #include "platform/TImageList.h"
@@ -15,7 +15,6 @@
 #include "platform/TListView.h"
 #include "platform/TResourceStream.h"
 #include "platform/TTrayIcon.h"
-#include "table/TableFile.h"
 
 #include <shellapi.h>
 
@@ -25,7 +24,6 @@
 
 THotkeyForm* HotkeyForm = nullptr;
 
-int IsNtPlatform = 0;
 int IgnoreCheckChanges = 1;
 int FirstActivation = 1;
 HRGN TitleBandRegion = nullptr;

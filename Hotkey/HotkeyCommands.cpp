@@ -6,8 +6,8 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 
 #include <shellapi.h>
 

@@ -4,9 +4,9 @@
 
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "platform/TComboBox.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,8 @@
 
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/MessageUnit.h"
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
+#include "platform/ProgramPlace.h"
 
 #include <shellapi.h>
 

@@ -2,8 +2,8 @@
 
 #include "Hotkey/Hotkey.h"
 #include "actions/SessionActions.h"
+#include "actions/TableFile.h"
 #include "platform/TTimer.h"
-#include "table/TableFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,6 @@
 #include "platform/Exception.h"
 #include "platform/TApplication.h"
 
-char ModulePath[256];
-
 const char* const SingleInstanceMutexName = "VexaHotkeyMutex";
 const char* const ColourDepthMessage =
     "This Hotkey Program can only be executed at or above 256 color mode. \n Program terminated.";

@@ -2,9 +2,9 @@
 // the executable's path, then the application object runs the main window.
 #pragma once
 
-#include <windows.h>
+#include "platform/ProgramPlace.h"
 
-extern char ModulePath[256];
+#include <windows.h>
 
 extern const char* const SingleInstanceMutexName;
 extern const char* const ColourDepthMessage;

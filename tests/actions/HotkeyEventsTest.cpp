@@ -3,9 +3,9 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/SessionActions.h"
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
 #include "platform/TTimer.h"
-#include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
 #include "tests/support/TestSupport.h"
 

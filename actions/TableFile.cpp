@@ -1,7 +1,7 @@
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
 
 #include "actions/KeySource.h"
-#include "app/Startup.h"
+#include "platform/ProgramPlace.h"
 #include "table/TableCodec.h"
 
 #include <cstring>
@@ -12,7 +12,6 @@ TableHeader* Header = nullptr;
 HotkeySlot* Slots = nullptr;
 PathRecord* Paths = nullptr;
 
-std::string ProgramFolder;
 bool TableSaved = false;
 
 const char* const TableFileName = "Hotkey.tbl";

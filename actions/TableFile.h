@@ -2,6 +2,7 @@
 // program folder, and the process-wide references to the one table block.
 #pragma once
 
+#include "platform/ProgramPlace.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -16,7 +17,6 @@ extern PathRecord* Paths;        // its first path record
 // Points Header, Slots and Paths into a block (or at nothing).
 void SetTableReferences(HotkeyTable* table);
 
-extern std::string ProgramFolder;   // with its trailing backslash
 extern bool TableSaved;
 
 extern const char* const TableFileName;        // "Hotkey.tbl"
