@@ -3,6 +3,7 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 
 #include "Hotkey/Hotkey.h"
+#include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/TableFile.h"
 #include "platform/Exception.h"

@@ -74,14 +74,6 @@ TEditHotkeyForm::~TEditHotkeyForm()
         EditHotkeyForm = nullptr;
 }
 
-// Every message of the dialog is a warning: "Warning", OK alone.
-void TEditHotkeyForm::Warn(const char* text)
-{
-    MessageForm->SetMessage(WarningTitle, text);
-    MessageForm->ShowCancel = 0;
-    MessageForm->ShowModal();
-}
-
 void TEditHotkeyForm::FormShow(TObject*)
 {
     SetActiveWindow(Handle());

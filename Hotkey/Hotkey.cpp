@@ -7,6 +7,7 @@
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
 #include "actions/TableFile.h"
+#include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
@@ -14,6 +15,7 @@
 #include "platform/TJPEGImage.h"
 #include "platform/TListView.h"
 #include "platform/TResourceStream.h"
+#include "platform/TTimer.h"
 #include "platform/TTrayIcon.h"
 
 #include <shellapi.h>
@@ -37,6 +39,13 @@ void HideApplicationWindow()
 }
 
 namespace {
+
+// The repeat timer follows what the action dispatcher reports.
+void SwitchRepeatTimer(bool running)
+{
+    if (HotkeyForm && HotkeyForm->WindowTimer)
+        HotkeyForm->WindowTimer->SetEnabled(running);
+}
 
 // Ends ModulePath right after its last backslash: the program folder.
 void CutModulePathToFolder()
@@ -124,6 +133,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     SkinModule skin;
     KeySourceTargetWindow = Handle();
     PublishKeySourceBlock(Handle());
+    RepeatSwitch = SwitchRepeatTimer;
     LoadTableAndArmSlots();
     CreateDialogs();
     if (skin.Handle())
@@ -176,6 +186,7 @@ void THotkeyForm::CreateDialogs()
 {
     EditHotkeyForm = new TEditHotkeyForm(this);
     MessageForm = new TMessageForm(this);
+    ActionMessages = UserMessages{MessageDialogFree, Warn, Confirmed};
 }
 
 void THotkeyForm::LoadSkins(HMODULE skinModule)

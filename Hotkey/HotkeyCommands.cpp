@@ -26,21 +26,6 @@ const char* const DeleteAllQuestion = "Are you sure you want to delete all hotke
 constexpr UINT DeleteKeyScanCode = 0x53;  // also the keypad's Del / decimal point
 constexpr int DigitKeyBase = 48;  // virtual key of "0"
 
-void Warn(const char* text)
-{
-    MessageForm->SetMessage(WarningTitle, text);
-    MessageForm->ShowCancel = 0;
-    MessageForm->ShowModal();
-}
-
-bool Confirmed(const char* question)
-{
-    MessageForm->SetMessage(WarningTitle, question);
-    MessageForm->ShowCancel = 1;
-    MessageForm->ShowModal();
-    return MessageForm->ModalResult == mrOk;
-}
-
 struct SlotRange {
     int First;
     int End;

@@ -10,6 +10,26 @@ int MessageCaptureActive = 0;
 
 const char* const WarningTitle = "Warning";
 
+void Warn(const std::string& text)
+{
+    MessageForm->SetMessage(WarningTitle, text);
+    MessageForm->ShowCancel = 0;
+    MessageForm->ShowModal();
+}
+
+bool Confirmed(const std::string& question)
+{
+    MessageForm->SetMessage(WarningTitle, question);
+    MessageForm->ShowCancel = 1;
+    MessageForm->ShowModal();
+    return MessageForm->ModalResult == mrOk;
+}
+
+bool MessageDialogFree()
+{
+    return MessageForm && !MessageForm->Visible;
+}
+
 namespace {
 constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
 

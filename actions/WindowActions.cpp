@@ -1,15 +1,14 @@
 #include "actions/WindowActions.h"
 
-#include "Hotkey/Hotkey.h"
 #include "actions/SessionActions.h"
 #include "actions/TableFile.h"
-#include "platform/TTimer.h"
 
 #include <algorithm>
 #include <cstring>
 
 HotkeySlot* RepeatSlot = nullptr;
 uint8_t RepeatAction = 0;
+void (*RepeatSwitch)(bool running) = nullptr;
 
 namespace {
 
@@ -32,8 +31,8 @@ bool IsLaunchAction(unsigned action)
 
 void SetRepeatTimer(bool enabled)
 {
-    if (HotkeyForm && HotkeyForm->WindowTimer)
-        HotkeyForm->WindowTimer->SetEnabled(enabled);
+    if (RepeatSwitch)
+        RepeatSwitch(enabled);
 }
 
 HWND ReadForegroundPlacement()
