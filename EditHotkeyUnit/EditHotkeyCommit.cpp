@@ -34,17 +34,6 @@ bool NeedsPathRecord(int actionCode, const std::string& text)
     return actionCode == ActRunProgram || (actionCode == ActRunBrowser && !text.empty());
 }
 
-HotkeySlot NewSlot(uint8_t modifier, uint8_t scanCode, uint8_t actionCode, int32_t parameter)
-{
-    HotkeySlot slot{};
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = actionCode;
-    slot.Enabled = 1;
-    slot.Parameter = parameter;
-    return slot;
-}
-
 std::string StoredText(const HotkeySlot& slot)
 {
     return UsesPathRecord(slot) ? ParameterText(slot, Paths) : std::string();
@@ -292,7 +281,7 @@ int TEditHotkeyForm::StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t sca
     if (candidate < 0)
         return 0;
     HotkeySlot& slot = Slots[candidate];
-    slot = NewSlot(modifierCode, scanCode, actionCode, parameter);
+    slot = MakeSlot(modifierCode, scanCode, actionCode, parameter);
     slot.Enabled = enabled ? 1 : 0;
     CopyPathText(slot, text);
     if (enabled)
@@ -316,7 +305,7 @@ int TEditHotkeyForm::StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode,
     }
     if (candidate < 0)
         return 0;
-    HotkeySlot record = NewSlot(FnModifier, scanCode, actionCode, parameter);
+    HotkeySlot record = MakeSlot(FnModifier, scanCode, actionCode, parameter);
     record.Enabled = enabled ? 1 : 0;
     if (enabled && !RegisterFnHotkey(record, candidate)) {
         Warn(PredefinedMessage);

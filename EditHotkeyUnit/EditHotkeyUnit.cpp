@@ -24,14 +24,6 @@ constexpr int RunProgramItem = 22;
 const char* const NoNormalSlotMessage = "No empty hotkey slot available!!";
 const char* const NoFnSlotMessage = "No empty hotkey slot available for Fn Hotkey!!";
 
-bool AnyFnSlotFree()
-{
-    for (int i = FirstFnSlot; i < SlotCount; ++i)
-        if (Slots[i].Modifier == 0)
-            return true;
-    return false;
-}
-
 // What the edit modes put into the parameter field for a stored slot.
 std::string ParameterFieldText(const HotkeySlot& slot)
 {
@@ -136,7 +128,7 @@ void TEditHotkeyForm::SetupAddNormal()
 
 void TEditHotkeyForm::SetupAddFn()
 {
-    if (!AnyFnSlotFree()) {
+    if (FirstFreeFnSlot(*Table) < 0) {
         Warn(NoFnSlotMessage);
         return;
     }

@@ -36,14 +36,6 @@ SlotRange SlotsOfKind(bool normal)
     return normal ? SlotRange{0, NormalSlotCount} : SlotRange{FirstFnSlot, SlotCount};
 }
 
-int FirstFreeFnSlot()
-{
-    for (int i = FirstFnSlot; i < SlotCount; ++i)
-        if (Slots[i].Modifier == 0)
-            return i;
-    return -1;
-}
-
 // The used slot of the row's kind that the row carries in its data, or -1.
 // The data rather than the caption: keys without a name (the quote key,
 // the keypad's minus and plus, ...) all read "Ctrl+" and would find each
@@ -185,7 +177,7 @@ void THotkeyForm::AddHotkeyButtonClick(TObject*)
         }
         EditHotkeyForm->EditMode = 0;
     } else {
-        const int slot = FirstFreeFnSlot();
+        const int slot = FirstFreeFnSlot(*Table);
         if (slot < 0) {
             Warn(NoFnSlotMessage);
             return;

@@ -17,22 +17,12 @@ void Report(const char* hook, int index)
     if (KeySourceHookSpy)
         KeySourceHookSpy(hook, index);
 }
-
-bool IsNormalSlotIndex(int slotIndex)
-{
-    return slotIndex >= 0 && slotIndex < NormalSlotCount;
-}
-
-bool IsFnSlotIndex(int slotIndex)
-{
-    return slotIndex >= FirstFnSlot && slotIndex < SlotCount;
-}
 }  // namespace
 
 bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex)
 {
     Report("RegisterNormalHotkey", slotIndex);
-    if (IsNormalSlotIndex(slotIndex))
+    if (IsNormalSlot(slotIndex))
         ArmKeySourceSlot(slotIndex, slot);
     return true;
 }
@@ -42,7 +32,7 @@ bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
     Report("RegisterFnHotkey", slotIndex);
     if (RegisterFnHotkeyRefusal && RegisterFnHotkeyRefusal(slot, slotIndex))
         return false;
-    if (IsFnSlotIndex(slotIndex))
+    if (IsFnSlot(slotIndex))
         ArmKeySourceSlot(slotIndex, slot);
     return true;
 }
@@ -50,7 +40,7 @@ bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
 bool UnregisterNormalHotkey(int slotIndex)
 {
     Report("UnregisterNormalHotkey", slotIndex);
-    if (IsNormalSlotIndex(slotIndex))
+    if (IsNormalSlot(slotIndex))
         DisarmKeySourceSlot(slotIndex);
     return true;
 }
