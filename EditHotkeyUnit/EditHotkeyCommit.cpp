@@ -242,10 +242,7 @@ TEditHotkeyForm::EditedHotkey TEditHotkeyForm::FreeEditedSlot(bool normalKind)
     // must not switch the freed slot on through the list's change handler.
     EditingListItem->Data = 0;
     ReleasePathRecord(*Table, slot);
-    if (normalKind)
-        UnregisterNormalHotkey(index);
-    else
-        UnregisterFnHotkey(index - FirstFnSlot);
+    DisarmSlot(index);
     std::memset(&slot, 0, sizeof slot);
     if (normalKind)
         Header->NormalCount -= 1;

@@ -167,7 +167,7 @@ void THotkeyForm::MakeLoadedRows()
         row->Data = intptr_t(i) + 1;
         if (Slots[i].Enabled) {
             SetRowChecked(row, Slots[i].Enabled);
-            RegisterNormalHotkey(Slots[i], int(i));
+            ArmSlot(Slots[i], int(i));
         }
     }
     for (int j = FirstFnSlot; j < SlotCount; ++j) {
@@ -177,7 +177,7 @@ void THotkeyForm::MakeLoadedRows()
         row->Data = intptr_t(j) + 1;
         if (Slots[j].Enabled) {
             row->SetChecked(true);
-            RegisterFnHotkey(Slots[j], j);
+            ArmSlot(Slots[j], j);
         }
     }
 }

@@ -49,22 +49,6 @@ int SlotOfRow(const TListItem* row, bool normal)
     return int(index);
 }
 
-void Disarm(int slotIndex)
-{
-    if (IsFnSlot(slotIndex))
-        UnregisterFnHotkey(slotIndex - FirstFnSlot);
-    else
-        UnregisterNormalHotkey(slotIndex);
-}
-
-void Arm(int slotIndex)
-{
-    if (IsFnSlot(slotIndex))
-        RegisterFnHotkey(Slots[slotIndex], slotIndex);
-    else
-        RegisterNormalHotkey(Slots[slotIndex], slotIndex);
-}
-
 void ZeroSlot(int slotIndex)
 {
     std::memset(&Slots[slotIndex], 0, sizeof(HotkeySlot));
@@ -107,7 +91,7 @@ void DeleteAllNormalHotkeys(THotkeyForm& form)
         if (!IsSlotUsed(Slots[i]))
             continue;
         if (Slots[i].Enabled != 0)
-            UnregisterNormalHotkey(i);
+            DisarmSlot(i);
         if (UsesPathRecord(Slots[i]))
             ClearPathRecord(Slots[i].Parameter);
     }
@@ -128,7 +112,7 @@ void DeleteAllFnHotkeysButFirst(THotkeyForm& form)
         if (i == kept || !IsSlotUsed(Slots[i]))
             continue;
         if (Slots[i].Enabled != 0)
-            UnregisterFnHotkey(i - FirstFnSlot);
+            DisarmSlot(i);
         ReleasePathRecord(*Table, Slots[i]);
     }
     const int keptRows = kept < 0 ? 0 : 1;
@@ -220,7 +204,7 @@ void THotkeyForm::DeleteHotkeyButtonClick(TObject*)
     const int slot = SlotOfRow(row, normal);
     if (slot < 0 || !Confirmed(DeleteOneQuestion))
         return;
-    Disarm(slot);
+    DisarmSlot(slot);
     ReleasePathRecord(*Table, Slots[slot]);
     if (normal)
         Header->NormalCount -= 1;
@@ -236,7 +220,7 @@ void THotkeyForm::EnableAllButtonClick(TObject*)
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled == 0) {
             Slots[i].Enabled = 1;
-            Arm(i);
+            ArmSlot(Slots[i], i);
         }
     }
     CheckEveryRow(*this, ShownListView(), true);
@@ -248,7 +232,7 @@ void THotkeyForm::DisableAllButtonClick(TObject*)
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled != 0) {
             Slots[i].Enabled = 0;
-            Disarm(i);
+            DisarmSlot(i);
         }
     }
     CheckEveryRow(*this, ShownListView(), false);

@@ -122,11 +122,10 @@ void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
     if (checked == Slots[i].Enabled)
         return;
     Slots[i].Enabled = checked;
-    const bool normal = NormalKindShown();
     if (checked)
-        normal ? RegisterNormalHotkey(Slots[i], i) : RegisterFnHotkey(Slots[i], i);
+        ArmSlot(Slots[i], i);
     else
-        normal ? UnregisterNormalHotkey(i) : UnregisterFnHotkey(i - FirstFnSlot);
+        DisarmSlot(i);
 }
 
 void THotkeyForm::HotkeyKindComboBoxChange(TObject*)

@@ -53,6 +53,16 @@ bool UnregisterFnHotkey(int fnPosition)
     return true;
 }
 
+bool ArmSlot(const HotkeySlot& slot, int slotIndex)
+{
+    return IsFnSlot(slotIndex) ? RegisterFnHotkey(slot, slotIndex) : RegisterNormalHotkey(slot, slotIndex);
+}
+
+bool DisarmSlot(int slotIndex)
+{
+    return IsFnSlot(slotIndex) ? UnregisterFnHotkey(slotIndex - FirstFnSlot) : UnregisterNormalHotkey(slotIndex);
+}
+
 void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount)
 {
     for (DWORD i = 0; i + 1 < byteCount; i += 2)

@@ -56,10 +56,10 @@ void UnregisterWrittenHotkeys(const HotkeyTable& table)
 {
     for (int j = 0; j < NormalSlotCount; ++j)
         if (table.Slots[j].Modifier != 0)
-            UnregisterNormalHotkey(j);
+            DisarmSlot(j);
     for (int k = 0; k < FnSlotCount; ++k)
         if (table.Slots[FirstFnSlot + k].Enabled != 0)
-            UnregisterFnHotkey(k);
+            DisarmSlot(FirstFnSlot + k);
 }
 
 bool WriteAndReplace(TableFileSystem& fs, HANDLE temp, const std::vector<uint8_t>& bytes, const std::string& tempName,
