@@ -3,12 +3,13 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 
 #include "Hotkey/Hotkey.h"
+#include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "platform/Exception.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,17 +32,6 @@ constexpr unsigned HighAlt = scAlt >> 8;
 bool NeedsPathRecord(int actionCode, const std::string& text)
 {
     return actionCode == ActRunProgram || (actionCode == ActRunBrowser && !text.empty());
-}
-
-HotkeySlot NewSlot(uint8_t modifier, uint8_t scanCode, uint8_t actionCode, int32_t parameter)
-{
-    HotkeySlot slot{};
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = actionCode;
-    slot.Enabled = 1;
-    slot.Parameter = parameter;
-    return slot;
 }
 
 std::string StoredText(const HotkeySlot& slot)
@@ -252,10 +242,7 @@ TEditHotkeyForm::EditedHotkey TEditHotkeyForm::FreeEditedSlot(bool normalKind)
     // must not switch the freed slot on through the list's change handler.
     EditingListItem->Data = 0;
     ReleasePathRecord(*Table, slot);
-    if (normalKind)
-        UnregisterNormalHotkey(index);
-    else
-        UnregisterFnHotkey(index - FirstFnSlot);
+    DisarmSlot(index);
     std::memset(&slot, 0, sizeof slot);
     if (normalKind)
         Header->NormalCount -= 1;
@@ -291,7 +278,7 @@ int TEditHotkeyForm::StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t sca
     if (candidate < 0)
         return 0;
     HotkeySlot& slot = Slots[candidate];
-    slot = NewSlot(modifierCode, scanCode, actionCode, parameter);
+    slot = MakeSlot(modifierCode, scanCode, actionCode, parameter);
     slot.Enabled = enabled ? 1 : 0;
     CopyPathText(slot, text);
     if (enabled)
@@ -315,7 +302,7 @@ int TEditHotkeyForm::StoreFnHotkeyWithText(uint8_t scanCode, uint8_t actionCode,
     }
     if (candidate < 0)
         return 0;
-    HotkeySlot record = NewSlot(FnModifier, scanCode, actionCode, parameter);
+    HotkeySlot record = MakeSlot(FnModifier, scanCode, actionCode, parameter);
     record.Enabled = enabled ? 1 : 0;
     if (enabled && !RegisterFnHotkey(record, candidate)) {
         Warn(PredefinedMessage);

@@ -4,6 +4,7 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/ButtonBar.h"
 #include "MessageUnit/MessageUnit.h"
+#include "actions/TableFile.h"
 #include "platform/FilePaths.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
@@ -11,7 +12,6 @@
 #include "platform/TLabel.h"
 #include "platform/TListView.h"
 #include "platform/TOpenDialog.h"
-#include "table/TableFile.h"
 
 TEditHotkeyForm* EditHotkeyForm = nullptr;
 int IsEditing = 0;
@@ -28,14 +28,6 @@ constexpr int RunProgramItem = 22;
 
 const char* const NoNormalSlotMessage = "No empty hotkey slot available!!";
 const char* const NoFnSlotMessage = "No empty hotkey slot available for Fn Hotkey!!";
-
-bool AnyFnSlotFree()
-{
-    for (int i = FirstFnSlot; i < SlotCount; ++i)
-        if (Slots[i].Modifier == 0)
-            return true;
-    return false;
-}
 
 // What the edit modes put into the parameter field for a stored slot.
 std::string ParameterFieldText(const HotkeySlot& slot)
@@ -77,14 +69,6 @@ TEditHotkeyForm::~TEditHotkeyForm()
 {
     if (EditHotkeyForm == this)
         EditHotkeyForm = nullptr;
-}
-
-// Every message of the dialog is a warning: "Warning", OK alone.
-void TEditHotkeyForm::Warn(const char* text)
-{
-    MessageForm->SetMessage(WarningTitle, text);
-    MessageForm->ShowCancel = 0;
-    MessageForm->ShowModal();
 }
 
 void TEditHotkeyForm::FormShow(TObject*)
@@ -149,7 +133,7 @@ void TEditHotkeyForm::SetupAddNormal()
 
 void TEditHotkeyForm::SetupAddFn()
 {
-    if (!AnyFnSlotFree()) {
+    if (FirstFreeFnSlot(*Table) < 0) {
         Warn(NoFnSlotMessage);
         return;
     }

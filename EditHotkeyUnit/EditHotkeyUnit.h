@@ -69,7 +69,6 @@ private:
     void CreateButtonBar();
     void CreateInputs();
     void BindEvents();
-    void Warn(const char* text);
 
     void ShowButtonBar();
     void ShowFocusedButton(int previous);

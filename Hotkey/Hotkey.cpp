@@ -6,9 +6,11 @@
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/TableFile.h"
+#include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
-#include "app/Startup.h"
 #include "platform/FilePaths.h"
+#include "platform/ProgramPlace.h"
 #include "platform/TApplication.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
@@ -16,8 +18,8 @@
 #include "platform/TJPEGImage.h"
 #include "platform/TListView.h"
 #include "platform/TResourceStream.h"
+#include "platform/TTimer.h"
 #include "platform/TTrayIcon.h"
-#include "table/TableFile.h"
 
 #include <shellapi.h>
 
@@ -27,7 +29,6 @@
 
 THotkeyForm* HotkeyForm = nullptr;
 
-int IsNtPlatform = 0;
 int IgnoreCheckChanges = 1;
 int FirstActivation = 1;
 HRGN TitleBandRegion = nullptr;
@@ -44,6 +45,13 @@ void HideApplicationWindow()
 }
 
 namespace {
+
+// The repeat timer follows what the action dispatcher reports.
+void SwitchRepeatTimer(bool running)
+{
+    if (HotkeyForm && HotkeyForm->WindowTimer)
+        HotkeyForm->WindowTimer->SetEnabled(running);
+}
 
 // Ends ModulePath right after its last backslash: the program folder.
 void CutModulePathToFolder()
@@ -131,6 +139,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     SkinModule skin;
     KeySourceTargetWindow = Handle();
     PublishKeySourceBlock(Handle());
+    RepeatSwitch = SwitchRepeatTimer;
     LoadTableAndArmSlots();
     CreateDialogs();
     if (skin.Handle())
@@ -173,7 +182,7 @@ void THotkeyForm::MakeNormalAndFnRows()
         row->Data = intptr_t(i) + 1;
         if (Slots[i].Enabled) {
             SetRowChecked(row, Slots[i].Enabled);
-            RegisterNormalHotkey(Slots[i], int(i));
+            ArmSlot(Slots[i], int(i));
         }
     }
     for (int j = FirstFnSlot; j < SlotCount; ++j) {
@@ -183,7 +192,7 @@ void THotkeyForm::MakeNormalAndFnRows()
         row->Data = intptr_t(j) + 1;
         if (Slots[j].Enabled) {
             row->SetChecked(true);
-            RegisterFnHotkey(Slots[j], j);
+            ArmSlot(Slots[j], j);
         }
     }
 }
@@ -192,6 +201,7 @@ void THotkeyForm::CreateDialogs()
 {
     EditHotkeyForm = new TEditHotkeyForm(this);
     MessageForm = new TMessageForm(this);
+    ActionMessages = UserMessages{MessageDialogFree, Warn, Confirmed};
 }
 
 void THotkeyForm::LoadSkins(HMODULE skinModule)

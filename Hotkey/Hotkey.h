@@ -2,6 +2,7 @@
 // shows it in two list views and runs the table commands.
 #pragma once
 
+#include "platform/ProgramPlace.h"
 #include "platform/TForm.h"
 #include "table/HotkeyTable.h"
 
@@ -122,7 +123,6 @@ private:
 
 extern THotkeyForm* HotkeyForm;
 
-extern int IsNtPlatform;
 extern int IgnoreCheckChanges;
 extern int FirstActivation;
 extern HRGN TitleBandRegion;

@@ -4,10 +4,10 @@
 #include "Hotkey/Hotkey.h"
 
 #include "MessageUnit/ButtonBar.h"
+#include "actions/TableFile.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TImageList.h"
-#include "table/TableFile.h"
 
 #include <windowsx.h>
 

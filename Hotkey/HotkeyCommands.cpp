@@ -6,9 +6,9 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "platform/FilePaths.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 
 #include <shellapi.h>
 
@@ -27,21 +27,6 @@ const char* const DeleteAllQuestion = "Are you sure you want to delete all hotke
 constexpr UINT DeleteKeyScanCode = 0x53;  // also the keypad's Del / decimal point
 constexpr int DigitKeyBase = 48;  // virtual key of "0"
 
-void Warn(const char* text)
-{
-    MessageForm->SetMessage(WarningTitle, text);
-    MessageForm->ShowCancel = 0;
-    MessageForm->ShowModal();
-}
-
-bool Confirmed(const char* question)
-{
-    MessageForm->SetMessage(WarningTitle, question);
-    MessageForm->ShowCancel = 1;
-    MessageForm->ShowModal();
-    return MessageForm->ModalResult == mrOk;
-}
-
 struct SlotRange {
     int First;
     int End;
@@ -50,14 +35,6 @@ struct SlotRange {
 SlotRange SlotsOfKind(bool normal)
 {
     return normal ? SlotRange{0, NormalSlotCount} : SlotRange{FirstFnSlot, SlotCount};
-}
-
-int FirstFreeFnSlot()
-{
-    for (int i = FirstFnSlot; i < SlotCount; ++i)
-        if (Slots[i].Modifier == 0)
-            return i;
-    return -1;
 }
 
 // The used slot of the row's kind that the row carries in its data, or -1.
@@ -71,22 +48,6 @@ int SlotOfRow(const TListItem* row, bool normal)
     if (index < kind.First || index >= kind.End || !IsSlotUsed(Slots[index]))
         return -1;
     return int(index);
-}
-
-void Disarm(int slotIndex)
-{
-    if (IsFnSlot(slotIndex))
-        UnregisterFnHotkey(slotIndex - FirstFnSlot);
-    else
-        UnregisterNormalHotkey(slotIndex);
-}
-
-void Arm(int slotIndex)
-{
-    if (IsFnSlot(slotIndex))
-        RegisterFnHotkey(Slots[slotIndex], slotIndex);
-    else
-        RegisterNormalHotkey(Slots[slotIndex], slotIndex);
 }
 
 void ZeroSlot(int slotIndex)
@@ -131,7 +92,7 @@ void DeleteAllNormalHotkeys(THotkeyForm& form)
         if (!IsSlotUsed(Slots[i]))
             continue;
         if (Slots[i].Enabled != 0)
-            UnregisterNormalHotkey(i);
+            DisarmSlot(i);
         if (UsesPathRecord(Slots[i]))
             ClearPathRecord(Slots[i].Parameter);
     }
@@ -152,7 +113,7 @@ void DeleteAllFnHotkeysButFirst(THotkeyForm& form)
         if (i == kept || !IsSlotUsed(Slots[i]))
             continue;
         if (Slots[i].Enabled != 0)
-            UnregisterFnHotkey(i - FirstFnSlot);
+            DisarmSlot(i);
         ReleasePathRecord(*Table, Slots[i]);
     }
     const int keptRows = kept < 0 ? 0 : 1;
@@ -203,7 +164,7 @@ void THotkeyForm::AddHotkeyButtonClick(TObject*)
         }
         EditHotkeyForm->EditMode = 0;
     } else {
-        const int slot = FirstFreeFnSlot();
+        const int slot = FirstFreeFnSlot(*Table);
         if (slot < 0) {
             Warn(NoFnSlotMessage);
             return;
@@ -252,7 +213,7 @@ void THotkeyForm::DeleteHotkeyButtonClick(TObject*)
     const int slot = SlotOfRow(row, normal);
     if (slot < 0 || !Confirmed(DeleteOneQuestion))
         return;
-    Disarm(slot);
+    DisarmSlot(slot);
     ReleasePathRecord(*Table, Slots[slot]);
     if (normal)
         Header->NormalCount -= 1;
@@ -271,7 +232,7 @@ void THotkeyForm::EnableAllButtonClick(TObject*)
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled == 0) {
             Slots[i].Enabled = 1;
-            Arm(i);
+            ArmSlot(Slots[i], i);
         }
     }
     CheckEveryRow(*this, ShownListView(), true);
@@ -286,7 +247,7 @@ void THotkeyForm::DisableAllButtonClick(TObject*)
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled != 0) {
             Slots[i].Enabled = 0;
-            Disarm(i);
+            DisarmSlot(i);
         }
     }
     CheckEveryRow(*this, ShownListView(), false);

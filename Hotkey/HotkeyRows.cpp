@@ -4,9 +4,9 @@
 
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "platform/TComboBox.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 
 #include <cstring>
 #include <string>
@@ -122,11 +122,10 @@ void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
     if (checked == Slots[i].Enabled)
         return;
     Slots[i].Enabled = checked;
-    const bool normal = NormalKindShown();
     if (checked)
-        normal ? RegisterNormalHotkey(Slots[i], i) : RegisterFnHotkey(Slots[i], i);
+        ArmSlot(Slots[i], i);
     else
-        normal ? UnregisterNormalHotkey(i) : UnregisterFnHotkey(i - FirstFnSlot);
+        DisarmSlot(i);
     SaveCheckpoint();
 }
 

@@ -4,7 +4,7 @@
 #include "Hotkey/Hotkey.h"
 
 #include "MessageUnit/MessageUnit.h"
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
 
 #include <string>
 
@@ -19,15 +19,6 @@ const char* const RepairedTableMessage =
 const char* const UnbackedTableMessage =
     "Hotkey.tbl was damaged and could not be copied to Hotkey.tbl.bak. The program starts with what it could "
     "read and leaves the file as it is.";
-
-void Warn(const std::string& text)
-{
-    if (!MessageForm)
-        return;
-    MessageForm->SetMessage(WarningTitle, text);
-    MessageForm->ShowCancel = 0;
-    MessageForm->ShowModal();
-}
 
 // The system's own words for an error, without the closing line break.
 std::string ReasonText(DWORD error)

@@ -10,6 +10,32 @@ int MessageCaptureActive = 0;
 
 const char* const WarningTitle = "Warning";
 
+// Without the dialog (before it is made, or after it is gone at the end of
+// the run) there is no one to tell and nothing to answer yes.
+void Warn(const std::string& text)
+{
+    if (!MessageForm)
+        return;
+    MessageForm->SetMessage(WarningTitle, text);
+    MessageForm->ShowCancel = 0;
+    MessageForm->ShowModal();
+}
+
+bool Confirmed(const std::string& question)
+{
+    if (!MessageForm)
+        return false;
+    MessageForm->SetMessage(WarningTitle, question);
+    MessageForm->ShowCancel = 1;
+    MessageForm->ShowModal();
+    return MessageForm->ModalResult == mrOk;
+}
+
+bool MessageDialogFree()
+{
+    return MessageForm && !MessageForm->Visible;
+}
+
 namespace {
 constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
 

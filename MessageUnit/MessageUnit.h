@@ -48,3 +48,10 @@ extern int MessageCaptureActive;
 
 // The one text every message goes out with.
 extern const char* const WarningTitle;
+
+// The one warn/ask helper, in the dialog's call pattern: SetMessage,
+// ShowCancel, ShowModal, ModalResult. Confirmed is true when OK was chosen.
+void Warn(const std::string& text);
+bool Confirmed(const std::string& question);
+// The dialog is there and shows nothing.
+bool MessageDialogFree();

@@ -19,16 +19,6 @@ void Report(const char* hook, int index)
         KeySourceHookSpy(hook, index);
 }
 
-bool IsNormalSlotIndex(int slotIndex)
-{
-    return slotIndex >= 0 && slotIndex < NormalSlotCount;
-}
-
-bool IsFnSlotIndex(int slotIndex)
-{
-    return slotIndex >= FirstFnSlot && slotIndex < SlotCount;
-}
-
 // The key source process being watched, opened once per process id.
 HANDLE WatchedKeySource = nullptr;
 DWORD WatchedKeySourceId = 0;
@@ -62,7 +52,7 @@ bool KeySourceProcessEnded()
 bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex)
 {
     Report("RegisterNormalHotkey", slotIndex);
-    if (IsNormalSlotIndex(slotIndex))
+    if (IsNormalSlot(slotIndex))
         ArmKeySourceSlot(slotIndex, slot);
     return true;
 }
@@ -72,7 +62,7 @@ bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
     Report("RegisterFnHotkey", slotIndex);
     if (RegisterFnHotkeyRefusal && RegisterFnHotkeyRefusal(slot, slotIndex))
         return false;
-    if (IsFnSlotIndex(slotIndex))
+    if (IsFnSlot(slotIndex))
         ArmKeySourceSlot(slotIndex, slot);
     return true;
 }
@@ -80,7 +70,7 @@ bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
 bool UnregisterNormalHotkey(int slotIndex)
 {
     Report("UnregisterNormalHotkey", slotIndex);
-    if (IsNormalSlotIndex(slotIndex)) {
+    if (IsNormalSlot(slotIndex)) {
         DisarmKeySourceSlot(slotIndex);
         StopRepeatOfSlot(slotIndex);  // its key-up will not come any more
     }
@@ -95,6 +85,16 @@ bool UnregisterFnHotkey(int fnPosition)
         StopRepeatOfSlot(FirstFnSlot + fnPosition);
     }
     return true;
+}
+
+bool ArmSlot(const HotkeySlot& slot, int slotIndex)
+{
+    return IsFnSlot(slotIndex) ? RegisterFnHotkey(slot, slotIndex) : RegisterNormalHotkey(slot, slotIndex);
+}
+
+bool DisarmSlot(int slotIndex)
+{
+    return IsFnSlot(slotIndex) ? UnregisterFnHotkey(slotIndex - FirstFnSlot) : UnregisterNormalHotkey(slotIndex);
 }
 
 void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount)

@@ -15,6 +15,9 @@ bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex);
 bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex);
 bool UnregisterNormalHotkey(int slotIndex);
 bool UnregisterFnHotkey(int fnPosition);  // slot index minus 95
+// The hook pair of the slot's kind, by its index.
+bool ArmSlot(const HotkeySlot& slot, int slotIndex);
+bool DisarmSlot(int slotIndex);
 
 // Sees every hook call (name and index) before it runs; tests set it.
 extern std::function<void(const std::string& hook, int index)> KeySourceHookSpy;

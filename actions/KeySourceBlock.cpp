@@ -23,11 +23,6 @@ void StoreWord(uint32_t& word, uint32_t value)
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&word), LONG(value));
 }
 
-bool IsSlotIndex(int slotIndex)
-{
-    return slotIndex >= 0 && slotIndex < SlotCount;
-}
-
 KeySourceBlock MainWindowBlock;
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "actions/SessionActions.h"
 
-#include "Hotkey/Hotkey.h"
-#include "MessageUnit/MessageUnit.h"
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
+#include "actions/UserMessages.h"
+#include "platform/ProgramPlace.h"
 
 #include <shellapi.h>
 
@@ -120,11 +120,7 @@ std::string WindowsFolder()
 // question or warning.
 void WarnNotStarted(const std::string& program, bool fileExists)
 {
-    if (!MessageForm || MessageForm->Visible)
-        return;
-    MessageForm->SetMessage(WarningTitle, ProgramNotStartedMessage(program, fileExists));
-    MessageForm->ShowCancel = 0;
-    MessageForm->ShowModal();
+    WarnUser(ProgramNotStartedMessage(program, fileExists));
 }
 
 void RunProgram(const std::string& text)
@@ -164,12 +160,7 @@ void RunSessionAction(const HotkeySlot& slot)
 {
     const std::string question = SessionQuestion(slot.Action);
     const UINT flags = SessionExitFlags(slot.Action);
-    if (!MessageForm || MessageForm->Visible)
-        return;
-    MessageForm->SetMessage(WarningTitle, question);
-    MessageForm->ShowCancel = 1;
-    MessageForm->ShowModal();
-    if (MessageForm->ModalResult != 1)
+    if (!AskUser(question))
         return;
     if (IsNtPlatform)
         Session.EnableShutdownPrivilege();

@@ -1,16 +1,15 @@
 #include "actions/WindowActions.h"
 
-#include "Hotkey/Hotkey.h"
 #include "actions/KeySource.h"
 #include "actions/SessionActions.h"
-#include "platform/TTimer.h"
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
 
 #include <algorithm>
 #include <cstring>
 
 HotkeySlot* RepeatSlot = nullptr;
 uint8_t RepeatAction = 0;
+void (*RepeatSwitch)(bool running) = nullptr;
 
 namespace {
 
@@ -38,8 +37,8 @@ bool IsLaunchAction(unsigned action)
 
 void SetRepeatTimer(bool enabled)
 {
-    if (HotkeyForm && HotkeyForm->WindowTimer)
-        HotkeyForm->WindowTimer->SetEnabled(enabled);
+    if (RepeatSwitch)
+        RepeatSwitch(enabled);
 }
 
 HWND ReadForegroundPlacement()
@@ -193,7 +192,7 @@ void StopRepeat()
 
 void StopRepeatOfSlot(int slotIndex)
 {
-    if (RepeatSlot && Slots && slotIndex >= 0 && slotIndex < SlotCount && RepeatSlot == &Slots[slotIndex])
+    if (RepeatSlot && Slots && IsSlotIndex(slotIndex) && RepeatSlot == &Slots[slotIndex])
         StopRepeat();
 }
 

@@ -11,6 +11,9 @@
 // every tick reads the slot's current action and step.
 extern HotkeySlot* RepeatSlot;
 extern uint8_t RepeatAction;
+// The dispatcher reports here when a repeat starts and ends, at that step;
+// the main window switches its repeat timer on it.
+extern void (*RepeatSwitch)(bool running);
 
 // Carries out the action of a slot event. An index outside the table does
 // nothing.

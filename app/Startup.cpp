@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-char ModulePath[ModulePathSize];
-
 const char* const SingleInstanceMutexName = "VexaHotkeyMutex";
 const char* const ColourDepthMessage =
     "This Hotkey Program can only be executed at or above 256 color mode. \n Program terminated.";

@@ -2,14 +2,9 @@
 // the executable's path, then the application object runs the main window.
 #pragma once
 
+#include "platform/ProgramPlace.h"
+
 #include <windows.h>
-
-#include <cstddef>
-
-// The executable's path as UTF-8. The system gives at most 254 UTF-16 units
-// (size 255), and none of them takes more than 3 bytes in UTF-8.
-constexpr size_t ModulePathSize = 254 * 3 + 1;
-extern char ModulePath[ModulePathSize];
 
 extern const char* const SingleInstanceMutexName;
 extern const char* const ColourDepthMessage;

@@ -125,8 +125,14 @@ bool IsModifierCode(unsigned code);
 uint8_t ModifierCodeOf(bool ctrl, bool alt, bool shift);
 bool IsActionCode(unsigned code);     // 0..21 and 31
 bool IsStepAction(unsigned code);     // 1..12
+bool IsSlotIndex(int slotIndex);
+bool IsNormalSlot(int slotIndex);
 bool IsFnSlot(int slotIndex);
 bool IsSlotUsed(const HotkeySlot& slot);
+// A used slot, enabled unless told otherwise.
+HotkeySlot MakeSlot(uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter, uint32_t enabled = 1);
+// The lowest free Fn slot, or -1 when all five are used.
+int FirstFreeFnSlot(const HotkeyTable& table);
 
 bool UsesPathRecord(const HotkeySlot& slot);
 void ReleasePathRecord(HotkeyTable& table, const HotkeySlot& slot);

@@ -111,9 +111,38 @@ bool AllTextsTerminated(const HotkeyTable& table)
 
 } // namespace
 
+bool IsSlotIndex(int slotIndex)
+{
+    return slotIndex >= 0 && slotIndex < SlotCount;
+}
+
+bool IsNormalSlot(int slotIndex)
+{
+    return slotIndex >= 0 && slotIndex < NormalSlotCount;
+}
+
 bool IsFnSlot(int slotIndex)
 {
     return slotIndex >= FirstFnSlot && slotIndex < SlotCount;
+}
+
+HotkeySlot MakeSlot(uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter, uint32_t enabled)
+{
+    HotkeySlot slot{};
+    slot.Modifier = modifier;
+    slot.ScanCode = scanCode;
+    slot.Action = action;
+    slot.Enabled = enabled;
+    slot.Parameter = parameter;
+    return slot;
+}
+
+int FirstFreeFnSlot(const HotkeyTable& table)
+{
+    for (int i = FirstFnSlot; i < SlotCount; ++i)
+        if (table.Slots[i].Modifier == 0)
+            return i;
+    return -1;
 }
 
 bool IsSlotUsed(const HotkeySlot& slot)

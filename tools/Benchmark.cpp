@@ -155,13 +155,7 @@ double CpuSeconds(HANDLE thread)
 
 HotkeySlot MoveSlot(uint8_t modifier, uint8_t scanCode, uint8_t action)
 {
-    HotkeySlot slot{};
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = action;
-    slot.Enabled = 1;
-    slot.Parameter = Step;
-    return slot;
+    return MakeSlot(modifier, scanCode, action, Step);
 }
 
 // Slot 0 (Ctrl+Alt+A) moves the window right, slot 1 (Ctrl+Alt+B) left;

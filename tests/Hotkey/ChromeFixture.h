@@ -5,10 +5,10 @@
 #pragma once
 
 #include "Hotkey/Hotkey.h"
+#include "actions/TableFile.h"
 #include "platform/TImage.h"
 #include "platform/TImageList.h"
 #include "platform/TTrayIcon.h"
-#include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
 #include "tests/support/TestSupport.h"
 

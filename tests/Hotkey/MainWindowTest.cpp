@@ -4,10 +4,10 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/ButtonBar.h"
 #include "MessageUnit/MessageUnit.h"
+#include "actions/TableFile.h"
 #include "platform/TComboBox.h"
 #include "platform/TImage.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "Hotkey/Hotkey.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/TableFile.h"
 #include "platform/TComboBox.h"
 #include "platform/TListView.h"
-#include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
 #include "tests/support/TestSupport.h"
 

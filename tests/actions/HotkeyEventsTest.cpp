@@ -4,9 +4,9 @@
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/SessionActions.h"
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
 #include "platform/TTimer.h"
-#include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Launch actions starting real processes: one press, one start.
 #include "MessageUnit/MessageUnit.h"
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
-#include "table/TableFile.h"
 #include "tests/support/MainFormHarness.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Launch actions and the browser command, with the system calls replaced.
 #include "actions/SessionActions.h"
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
-#include "table/TableFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

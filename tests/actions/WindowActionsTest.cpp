@@ -1,6 +1,6 @@
 // The window actions on real windows of the test's own thread.
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
-#include "table/TableFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

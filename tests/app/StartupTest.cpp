@@ -1,7 +1,7 @@
 // Start-up: the colour test, the single instance and the executable's path.
 #include "app/Startup.h"
 #include "Hotkey/Hotkey.h"
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "MessageUnit/ButtonBar.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/TableFile.h"
 #include "actions/WindowActions.h"
 #include "app/Startup.h"
 #include "table/TableCodec.h"
-#include "table/TableFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstring>

@@ -19,18 +19,6 @@ TablePtr NewTable()
     return std::make_unique<HotkeyTable>();
 }
 
-HotkeySlot MakeSlot(uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter,
-                    uint32_t enabled = 1)
-{
-    HotkeySlot slot{};
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = action;
-    slot.Enabled = enabled;
-    slot.Parameter = parameter;
-    return slot;
-}
-
 void SetRecord(HotkeyTable& table, int index, const std::string& text)
 {
     table.Paths[index] = PathRecord{};

@@ -8,17 +8,6 @@
 
 namespace {
 
-HotkeySlot MakeSlot(uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter)
-{
-    HotkeySlot slot{};
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = action;
-    slot.Enabled = 1;
-    slot.Parameter = parameter;
-    return slot;
-}
-
 void SetRecord(HotkeyTable& table, int index, const char* text)
 {
     table.Paths[index].InUse = 1;

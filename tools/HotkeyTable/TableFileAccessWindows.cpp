@@ -1,8 +1,8 @@
 #include "tools/HotkeyTable/TableFileAccess.h"
 
+#include "actions/TableFile.h"
 #include "app/Startup.h"
 #include "table/TableCodec.h"
-#include "table/TableFile.h"
 
 #include <windows.h>
 

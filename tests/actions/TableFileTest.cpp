@@ -1,10 +1,10 @@
 // The table file on disk: load, backup of damaged files, atomic save under
 // faults, save once, and the task code file that starts the listener.
 #include "actions/KeySource.h"
+#include "actions/TableFile.h"
 #include "app/Startup.h"
 #include "platform/FilePaths.h"
 #include "table/TableCodec.h"
-#include "table/TableFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

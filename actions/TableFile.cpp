@@ -1,8 +1,8 @@
-#include "table/TableFile.h"
+#include "actions/TableFile.h"
 
 #include "actions/KeySource.h"
-#include "app/Startup.h"
 #include "platform/FilePaths.h"
+#include "platform/ProgramPlace.h"
 #include "table/TableCodec.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ TableHeader* Header = nullptr;
 HotkeySlot* Slots = nullptr;
 PathRecord* Paths = nullptr;
 
-std::string ProgramFolder;
 bool TableSaved = false;
 TableLoadNotice LoadNotice = TableLoadNotice::None;
 DWORD TableFileLeftAlone = 0;
@@ -98,10 +97,10 @@ void UnregisterWrittenHotkeys(const HotkeyTable& table)
 {
     for (int j = 0; j < NormalSlotCount; ++j)
         if (table.Slots[j].Modifier != 0)
-            UnregisterNormalHotkey(j);
+            DisarmSlot(j);
     for (int k = 0; k < FnSlotCount; ++k)
         if (table.Slots[FirstFnSlot + k].Enabled != 0)
-            UnregisterFnHotkey(k);
+            DisarmSlot(FirstFnSlot + k);
 }
 
 DWORD WriteAndReplace(TableFileSystem& fs, HANDLE temp, const std::vector<uint8_t>& bytes, const std::string& tempName,

@@ -3,6 +3,7 @@
 // File names here are UTF-8 (platform/FilePaths.h).
 #pragma once
 
+#include "platform/ProgramPlace.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -17,7 +18,6 @@ extern PathRecord* Paths;        // its first path record
 // Points Header, Slots and Paths into a block (or at nothing).
 void SetTableReferences(HotkeyTable* table);
 
-extern std::string ProgramFolder;   // with its trailing backslash
 extern bool TableSaved;
 
 extern const char* const TableFileName;        // "Hotkey.tbl"
