@@ -38,17 +38,44 @@ void WaitUntilStarted(HWND window, DWORD seconds)
     CloseHandle(process);
 }
 
+BOOL CALLBACK NoteShownDialog(HWND candidate, LPARAM found)
+{
+    if (!IsWindowVisible(candidate) || !IsWindowEnabled(candidate))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = candidate;
+    return FALSE;
+}
+
+// While one of the program's dialogs is open the main window is disabled;
+// the dialog is the window the user has to answer, so it must stay on top.
+HWND OpenDialogOf(HWND window)
+{
+    if (IsWindowEnabled(window))
+        return nullptr;
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetWindowThreadProcessId(window, nullptr), NoteShownDialog, reinterpret_cast<LPARAM>(&dialog));
+    return dialog;
+}
+
+// Above the other windows without staying topmost.
+void RaiseWithoutTopmost(HWND window)
+{
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 int BringToFront(DWORD seconds)
 {
     HWND window = WaitForMainWindow(seconds);
     if (!window)
         return 1;
     WaitUntilStarted(window, seconds);
-    // Above the other windows without staying topmost, then shown and active.
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    RaiseWithoutTopmost(window);
     ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
+    HWND dialog = OpenDialogOf(window);
+    if (dialog)
+        RaiseWithoutTopmost(dialog);
+    SetForegroundWindow(dialog ? dialog : window);
     return 0;
 }
 
