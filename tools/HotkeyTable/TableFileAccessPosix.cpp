@@ -1,4 +1,5 @@
 #include "tools/HotkeyTable/TableFileAccess.h"
+#include "tools/HotkeyTable/WholeFile.h"
 
 #include "table/TableCodec.h"
 
@@ -12,26 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace {
-
-bool ReadWhole(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteWhole(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    return !out.fail();
-}
 
 std::string FolderOf(const std::string& path)
 {
