@@ -68,21 +68,26 @@ bool BringToFront(HWND window)
 }
 
 // Waits (for at most a few seconds) until a moving window has stood still
-// for a while; its left edge.
-LONG SettledLeft(HWND window)
+// for a while; then one of its edges.
+LONG SettledEdge(HWND window, LONG RECT::*edge)
 {
-    LONG left = Bounds(window).left;
+    LONG value = Bounds(window).*edge;
     int calm = 0;
     WaitUntil(
         [&] {
             Sleep(150);
-            const LONG now = Bounds(window).left;
-            calm = now == left ? calm + 1 : 0;
-            left = now;
+            const LONG now = Bounds(window).*edge;
+            calm = now == value ? calm + 1 : 0;
+            value = now;
             return calm >= 3;
         },
         5000);
-    return left;
+    return value;
+}
+
+LONG SettledLeft(HWND window)
+{
+    return SettledEdge(window, &RECT::left);
 }
 
 // A window of the test's own in front: records the keys that reach it.
@@ -458,18 +463,7 @@ bool SetRowCheck(HWND list, int row, bool checked)
 // The top edge of a window once it has stood still for a while.
 LONG SettledTop(HWND window)
 {
-    LONG top = Bounds(window).top;
-    int calm = 0;
-    WaitUntil(
-        [&] {
-            Sleep(150);
-            const LONG now = Bounds(window).top;
-            calm = now == top ? calm + 1 : 0;
-            top = now;
-            return calm >= 3;
-        },
-        5000);
-    return top;
+    return SettledEdge(window, &RECT::top);
 }
 
 // The user unticks the row of the key held down: the window stops at once,
