@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ProgramPlace.h"
+#include "platform/Seam.h"
 #include "platform/TForm.h"
 #include "table/HotkeyTable.h"
 
@@ -143,8 +144,8 @@ extern int WindowButtonPressed;
 extern int WindowButtonBase;    // first look of the picture in use: 0 minimize, 3 close
 extern uint8_t ImageButtonState;  // 0 normal, 1 hover, 2 pressed
 extern int ImageButtonPressed;
-// Takes the tag of a release instead of the command; tests set it.
-extern std::function<void(int tag)> CommandOfTagStandIn;
+// Takes the tag of a release instead of the command; empty in the program.
+extern CallSeam<void(int tag)> CommandOfTagStandIn;
 // The looks of a picture button, in this order in its image list.
 constexpr uint8_t LookNormal = 0;
 constexpr uint8_t LookHover = 1;

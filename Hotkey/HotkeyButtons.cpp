@@ -12,7 +12,7 @@
 
 uint8_t ImageButtonState = 0;
 int ImageButtonPressed = 0;
-std::function<void(int tag)> CommandOfTagStandIn;
+CallSeam<void(int tag)> CommandOfTagStandIn{nullptr};
 
 void ShowPictureLook(TImageList* looks, int entry, TImage* picture)
 {
@@ -108,7 +108,7 @@ void THotkeyForm::ImageMouseUp(TObject* sender, TMouseButton, TShiftState, int x
 
 void THotkeyForm::RunCommandOfTag(int tag)
 {
-    if (CommandOfTagStandIn) {
+    if (CommandOfTagStandIn.Get()) {
         CommandOfTagStandIn(tag);
         return;
     }

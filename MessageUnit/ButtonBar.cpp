@@ -50,7 +50,7 @@ RECT FittedIntoWorkArea(const RECT& frame, const RECT& work)
 
 int WindowCornerClicks = 0;
 int WindowCornerClicksArrived = 0;
-bool WindowCornerClicksEnabled = true;
+Seam<bool> WindowCornerClicksEnabled{true};
 
 namespace {
 
@@ -73,7 +73,7 @@ void MovePointerTo(POINT point)
 
 bool ClickWindowCorner(HWND window)
 {
-    if (!WindowCornerClicksEnabled)
+    if (!WindowCornerClicksEnabled.Get())
         return false;
     RECT frame{};
     GetWindowRect(window, &frame);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Colors.h"
+#include "platform/Seam.h"
 #include "platform/TForm.h"
 
 #include <windows.h>
@@ -50,7 +51,7 @@ bool ClickWindowCorner(HWND window);
 // drives a dialog with posted input turns them off.
 extern int WindowCornerClicks;
 extern int WindowCornerClicksArrived;
-extern bool WindowCornerClicksEnabled;
+extern Seam<bool> WindowCornerClicksEnabled;
 
 // Raises a window above all ordinary windows without leaving it topmost.
 void BringAboveOrdinaryWindows(HWND window);

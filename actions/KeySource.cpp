@@ -3,8 +3,8 @@
 #include "actions/KeySourceBlock.h"
 #include "actions/WindowActions.h"
 
-std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
-std::function<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal;
+CallSeam<void(const std::string& hook, int index)> KeySourceHookSpy{nullptr};
+CallSeam<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal{nullptr};
 
 HANDLE KeySourceEvent = nullptr;
 HANDLE KeySourceHandle = nullptr;
@@ -15,7 +15,7 @@ std::atomic<HWND> KeySourceTargetWindow{nullptr};
 namespace {
 void Report(const char* hook, int index)
 {
-    if (KeySourceHookSpy)
+    if (KeySourceHookSpy.Get())
         KeySourceHookSpy(hook, index);
 }
 
@@ -60,7 +60,7 @@ bool RegisterNormalHotkey(const HotkeySlot& slot, int slotIndex)
 bool RegisterFnHotkey(const HotkeySlot& slot, int slotIndex)
 {
     Report("RegisterFnHotkey", slotIndex);
-    if (RegisterFnHotkeyRefusal && RegisterFnHotkeyRefusal(slot, slotIndex))
+    if (RegisterFnHotkeyRefusal.Get() && RegisterFnHotkeyRefusal(slot, slotIndex))
         return false;
     if (IsFnSlot(slotIndex))
         ArmKeySourceSlot(slotIndex, slot);

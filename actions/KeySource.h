@@ -3,6 +3,7 @@
 // slot records read from a handle as slot events.
 #pragma once
 
+#include "platform/Seam.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -19,11 +20,11 @@ bool UnregisterFnHotkey(int fnPosition);  // slot index minus 95
 bool ArmSlot(const HotkeySlot& slot, int slotIndex);
 bool DisarmSlot(int slotIndex);
 
-// Sees every hook call (name and index) before it runs; tests set it.
-extern std::function<void(const std::string& hook, int index)> KeySourceHookSpy;
+// Sees every hook call (name and index) before it runs; empty in the program.
+extern CallSeam<void(const std::string& hook, int index)> KeySourceHookSpy;
 // When set and true for a slot, RegisterFnHotkey reports failure, as a key
-// source does for an Fn key it keeps for itself; tests set it.
-extern std::function<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal;
+// source does for an Fn key it keeps for itself; empty in the program.
+extern CallSeam<bool(const HotkeySlot& slot, int slotIndex)> RegisterFnHotkeyRefusal;
 
 // Listener state, process-wide.
 extern HANDLE KeySourceEvent;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-std::string KeySourceBlockName = "Local\\HotkeyKeySourceSlots";
+Seam<std::string> KeySourceBlockName{"Local\\HotkeyKeySourceSlots"};
 
 namespace {
 
@@ -159,7 +159,7 @@ SlotRecord KeySourceBlock::Record(int slotIndex) const
 
 void PublishKeySourceBlock(HWND mainWindow)
 {
-    MainWindowBlock = KeySourceBlock::Publish(KeySourceBlockName, mainWindow);
+    MainWindowBlock = KeySourceBlock::Publish(KeySourceBlockName.Get(), mainWindow);
 }
 
 void ArmKeySourceSlot(int slotIndex, const HotkeySlot& slot)

@@ -9,6 +9,7 @@
 // rebuilds its lookup only when something changed.
 #pragma once
 
+#include "platform/Seam.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -56,7 +57,7 @@ constexpr SlotRecord UnpackSlotRecord(uint32_t packed)
 // "Local\" + a fixed name: one block per session. Tests that build the main
 // window in-process may point it elsewhere so they never touch a running
 // program's block.
-extern std::string KeySourceBlockName;
+extern Seam<std::string> KeySourceBlockName;
 
 // A view of the block: the writer (the main window) or a read-only reader
 // (the key source). Move-only; the view and the mapping close with it.

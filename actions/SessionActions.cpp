@@ -136,14 +136,10 @@ void RunProgram(const std::string& text)
 
 }  // namespace
 
-SessionSystem Session{RealExitWindows, RealEnableShutdownPrivilege, RealStartProcess, RealShellOpen,
-                      RealReadBrowserRegistry};
-
-void UseRealSessionSystem()
-{
-    Session = SessionSystem{RealExitWindows, RealEnableShutdownPrivilege, RealStartProcess, RealShellOpen,
-                            RealReadBrowserRegistry};
-}
+SessionSystem Session{CallSeam<BOOL(UINT)>(RealExitWindows), CallSeam<void()>(RealEnableShutdownPrivilege),
+                      CallSeam<bool(const std::string&)>(RealStartProcess),
+                      CallSeam<bool(const std::string&)>(RealShellOpen),
+                      CallSeam<bool(std::string&)>(RealReadBrowserRegistry)};
 
 std::string SessionQuestion(unsigned action)
 {

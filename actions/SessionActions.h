@@ -2,6 +2,7 @@
 // default browser (with or without an address) or a stored program.
 #pragma once
 
+#include "platform/Seam.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -37,13 +38,12 @@ std::string ProgramCommandLine(const std::string& text, bool isExistingFile);
 // The warning for a Run Program that could not be started, naming it.
 std::string ProgramNotStartedMessage(const std::string& program, bool fileExists);
 
-// The system calls of this unit, replaceable by tests.
+// The system calls of this unit.
 struct SessionSystem {
-    std::function<BOOL(UINT flags)> EndSession;
-    std::function<void()> EnableShutdownPrivilege;
-    std::function<bool(const std::string& commandLine)> StartProcess;
-    std::function<bool(const std::string& file)> ShellOpen;       // false when it failed
-    std::function<bool(std::string& value)> ReadBrowserRegistry;  // false when the key cannot be opened
+    CallSeam<BOOL(UINT flags)> EndSession;
+    CallSeam<void()> EnableShutdownPrivilege;
+    CallSeam<bool(const std::string& commandLine)> StartProcess;
+    CallSeam<bool(const std::string& file)> ShellOpen;       // false when it failed
+    CallSeam<bool(std::string& value)> ReadBrowserRegistry;  // false when the key cannot be opened
 };
 extern SessionSystem Session;
-void UseRealSessionSystem();

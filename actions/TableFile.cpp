@@ -123,7 +123,7 @@ TableSaveResult WriteThroughTemporary(const HotkeyTable& table, bool& created)
     created = false;
     if (TableFileLeftAlone)
         return TableSaveResult{false, TableFileLeftAlone};
-    TableFileSystem& fs = *SaveFileSystem;
+    TableFileSystem& fs = *SaveFileSystem.Get();
     const std::string finalName = ProgramFolder + TableFileName;
     const std::string tempName = ProgramFolder + TableTempFileName;
     HANDLE temp = fs.Create(tempName);
@@ -142,7 +142,7 @@ TableSaveResult WriteThroughTemporary(const HotkeyTable& table, bool& created)
 
 }  // namespace
 
-TableFileSystem* SaveFileSystem = &RealFileSystem;
+Seam<TableFileSystem*> SaveFileSystem{&RealFileSystem};
 
 void SetTableReferences(HotkeyTable* table)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ProgramPlace.h"
+#include "platform/Seam.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -86,4 +87,4 @@ public:
     virtual bool Remove(const std::string& name);
 };
 
-extern TableFileSystem* SaveFileSystem;
+extern Seam<TableFileSystem*> SaveFileSystem;

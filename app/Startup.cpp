@@ -72,7 +72,7 @@ void RunApplication(HINSTANCE instance, TApplication& application)
 
 }  // namespace
 
-int (*ReadScreenBitsPerPixel)() = ScreenBitsPerPixel;
+CallSeam<int()> ReadScreenBitsPerPixel{ScreenBitsPerPixel};
 
 int HotkeyMain(HINSTANCE instance)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ProgramPlace.h"
+#include "platform/Seam.h"
 
 #include <windows.h>
 
@@ -10,9 +11,9 @@ extern const char* const SingleInstanceMutexName;
 extern const char* const ColourDepthMessage;
 extern const char* const PathTooLongMessage;
 
-// The screen's bits per pixel. A test replaces it: no virtual display can
-// be made with fewer than 8 bits.
-extern int (*ReadScreenBitsPerPixel)();
+// The screen's bits per pixel; a seam because no virtual display can be
+// made with fewer than 8 bits.
+extern CallSeam<int()> ReadScreenBitsPerPixel;
 
 // Everything WinMain does; returns 0 on every path.
 int HotkeyMain(HINSTANCE instance);

@@ -1,6 +1,6 @@
 #include "platform/FilePaths.h"
 
-TGetShortPathNameFunction GetShortPathNameFunction = GetShortPathNameW;
+CallSeam<DWORD(LPCWSTR, LPWSTR, DWORD)> GetShortPathNameFunction{GetShortPathNameW};
 
 std::wstring WidePath(const std::string& path)
 {

@@ -4,6 +4,8 @@
 // under which a chosen file can be kept there, if there is one.
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <windows.h>
 
 #include <string>
@@ -20,6 +22,5 @@ struct AnsiPathText {
 // its short (8.3) form when the volume gives one that it writes.
 AnsiPathText StoredPathText(const std::string& path);
 
-// GetShortPathNameW; a test puts a stand-in here.
-using TGetShortPathNameFunction = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
-extern TGetShortPathNameFunction GetShortPathNameFunction;
+// GetShortPathNameW.
+extern CallSeam<DWORD(LPCWSTR, LPWSTR, DWORD)> GetShortPathNameFunction;

@@ -40,7 +40,7 @@ const wchar_t* NullIfEmpty(const std::wstring& text)
 // brings the printing stack along, several megabytes that most runs never use.
 BOOL WINAPI LoadAndCallGetOpenFileName(LPOPENFILENAMEW choice)
 {
-    static const auto function = reinterpret_cast<TOpenDialog::TGetOpenFileNameFunction>(
+    static const auto function = reinterpret_cast<BOOL(WINAPI*)(LPOPENFILENAMEW)>(
         reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("comdlg32.dll"), "GetOpenFileNameW")));
     if (!function) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -51,7 +51,7 @@ BOOL WINAPI LoadAndCallGetOpenFileName(LPOPENFILENAMEW choice)
 
 }  // namespace
 
-TOpenDialog::TGetOpenFileNameFunction TOpenDialog::GetOpenFileNameFunction = LoadAndCallGetOpenFileName;
+CallSeam<BOOL(LPOPENFILENAMEW)> TOpenDialog::GetOpenFileNameFunction{LoadAndCallGetOpenFileName};
 
 TOpenDialog::TOpenDialog(TComponent* owner) : TComponent(owner)
 {

@@ -5,6 +5,7 @@
 // whatever letters it has.
 #pragma once
 
+#include "platform/Seam.h"
 #include "platform/TForm.h"
 
 #include <windows.h>
@@ -43,9 +44,8 @@ public:
     // Asked when the user presses Open, with FileName set to the choice.
     TCloseQueryEvent OnCanClose;
 
-    // GetOpenFileNameW; tests put a stand-in here.
-    using TGetOpenFileNameFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
-    static TGetOpenFileNameFunction GetOpenFileNameFunction;
+    // GetOpenFileNameW, loaded when first called.
+    static CallSeam<BOOL(LPOPENFILENAMEW)> GetOpenFileNameFunction;
     // The hook of the explorer-style dialog: at CDN_FILEOK it asks
     // OnCanClose of the dialog object in lCustData.
     static UINT_PTR CALLBACK ExplorerHook(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

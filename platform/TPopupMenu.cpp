@@ -26,7 +26,7 @@ void RegisterMenuWindowClass()
 
 }  // namespace
 
-TPopupMenu::TTrackPopupMenuFunction TPopupMenu::TrackPopupMenuFunction = TrackPopupMenu;
+CallSeam<BOOL(HMENU, UINT, int, int, int, HWND, const RECT*)> TPopupMenu::TrackPopupMenuFunction{TrackPopupMenu};
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner)
 {

@@ -3,6 +3,7 @@
 // too, with no form in front).
 #pragma once
 
+#include "platform/Seam.h"
 #include "platform/TForm.h"
 
 #include <windows.h>
@@ -72,9 +73,8 @@ public:
     // The hidden window the menu is shown on.
     HWND WindowHandle();
 
-    // TrackPopupMenu; tests put a stand-in here to choose without a mouse.
-    using TTrackPopupMenuFunction = BOOL(WINAPI*)(HMENU, UINT, int, int, int, HWND, const RECT*);
-    static TTrackPopupMenuFunction TrackPopupMenuFunction;
+    // TrackPopupMenu; a test chooses without a mouse.
+    static CallSeam<BOOL(HMENU, UINT, int, int, int, HWND, const RECT*)> TrackPopupMenuFunction;
 
 private:
     TUniqueWindow window_;

@@ -62,7 +62,7 @@ bool TrayMessageMatches(TTrayIconMessage expected, UINT mouseMessage)
 
 }  // namespace
 
-TTrayIcon::TNotifyIconFunction TTrayIcon::NotifyIconFunction = Shell_NotifyIconA;
+CallSeam<BOOL(DWORD, PNOTIFYICONDATAA)> TTrayIcon::NotifyIconFunction{Shell_NotifyIconA};
 
 TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner), hint_("Hotkey"), icon_(ApplicationIcon())
 {

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/TForm.h"
 #include "platform/TPopupMenu.h"
+#include "platform/Seam.h"
 
 #include <shellapi.h>
 
@@ -56,9 +57,8 @@ public:
     UINT IconId() const { return IconNumber; }
     static constexpr UINT CallbackMessage = WM_USER + 1;
 
-    // Shell_NotifyIconA; tests put a stand-in here.
-    using TNotifyIconFunction = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
-    static TNotifyIconFunction NotifyIconFunction;
+    // Shell_NotifyIconA.
+    static CallSeam<BOOL(DWORD, PNOTIFYICONDATAA)> NotifyIconFunction;
 
     void Dispatch(TMessage& message) override;
     void AttachWindow(HWND window) override { handle_ = window; }

@@ -415,7 +415,7 @@ TEST_F(EditDialogCommit, AnFnAddTakesTheProposedDigitAndItsRowReadsFnAndTheKey)
 TEST_F(EditDialogCommit, AnFnKeyTheKeySourceRefusesIsNotStoredAndAnEditIsPutBack)
 {
     int refusals = 0;
-    RegisterFnHotkeyRefusal = [&refusals](const HotkeySlot&, int) { return refusals-- > 0; };
+    RegisterFnHotkeyRefusal.Replace([&refusals](const HotkeySlot&, int) { return refusals-- > 0; });
 
     refusals = 1;
     AddFn({0, ActMaximize, ""});

@@ -306,16 +306,15 @@ BOOL WINAPI FakeGetOpenFileName(LPOPENFILENAMEW dialog)
     return TRUE;
 }
 
-// Puts the stand-in in place of the system's file dialog for a while; the
-// user cancels until told otherwise.
+// Puts the stand-in in place of the system's file dialog for the rest of
+// the test; the user cancels until told otherwise.
 struct FakeFileDialog {
     FakeFileDialog()
     {
         ChosenFile.clear();
         FileDialogRuns = 0;
-        TOpenDialog::GetOpenFileNameFunction = FakeGetOpenFileName;
+        TOpenDialog::GetOpenFileNameFunction.Replace(FakeGetOpenFileName);
     }
-    ~FakeFileDialog() { TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameW; }
     FakeFileDialog(const FakeFileDialog&) = delete;
     FakeFileDialog& operator=(const FakeFileDialog&) = delete;
 };

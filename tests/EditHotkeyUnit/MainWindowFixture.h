@@ -46,7 +46,6 @@ protected:
 
     void TearDown() override
     {
-        RegisterFnHotkeyRefusal = nullptr;
         player_.reset();
         harness_.reset();
     }

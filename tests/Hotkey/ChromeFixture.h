@@ -83,7 +83,7 @@ protected:
         WindowButtonState = 0;
         WindowButtonPressed = 0;
         WindowButtonBase = 0;
-        TTrayIcon::NotifyIconFunction = RecordTrayCall;
+        TTrayIcon::NotifyIconFunction.Replace(RecordTrayCall);
         // Real pointer moves over the window would mix with the sent ones.
         SetCursorPos(2, 2);
         StartWindow();
@@ -104,8 +104,6 @@ protected:
     void TearDown() override
     {
         harness_.reset();
-        CommandOfTagStandIn = nullptr;
-        TTrayIcon::NotifyIconFunction = Shell_NotifyIconA;
     }
 
     // A mouse message at (x, y) of the picture, sent to the form.

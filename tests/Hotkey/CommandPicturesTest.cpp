@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ChromeFixture::SetUp();
-        CommandOfTagStandIn = [this](int tag) { commands_.push_back(tag); };
+        CommandOfTagStandIn.Replace([this](int tag) { commands_.push_back(tag); });
     }
 
     // The look (0 normal, 1 hover, 2 pressed) the picture shows of its own

@@ -112,7 +112,7 @@ TEST_F(WindowButtonTest, MinimizeHidesTheWindowAndTheTaskbarWindow)
 TEST_F(WindowButtonTest, LosingTheMouseToADialogReturnsEveryPictureToNormal)
 {
     std::vector<int> commandsRun;
-    CommandOfTagStandIn = [&](int tag) { commandsRun.push_back(tag); };
+    CommandOfTagStandIn.Replace([&](int tag) { commandsRun.push_back(tag); });
     const auto dialogTakesTheMouse = [this] {
         EnableWindow(form_->Handle(), FALSE);  // as a modal dialog disables its owner
         EnableWindow(form_->Handle(), TRUE);

@@ -137,10 +137,8 @@ protected:
         const std::string folder = MakeScratchFolder("block");
         WriteWholeFile(folder + "Hotkey.tbl", ArmingTable());
         harness_ = std::make_unique<MainFormHarness>(folder);
-        reader_ = KeySourceBlock::Open(KeySourceBlockName);
+        reader_ = KeySourceBlock::Open(KeySourceBlockName.Get());
     }
-
-    void TearDown() override { RegisterFnHotkeyRefusal = nullptr; }
 
     std::map<int, std::pair<int, int>> Armed() const { return ArmedIn(reader_); }
 
@@ -151,7 +149,7 @@ protected:
 TEST_F(MainWindowBlockTest, TheBlockNamesTheMainWindowAndTheEnabledSlotsFromTheStart)
 {
     ASSERT_TRUE(reader_.IsOpen());
-    EXPECT_NE(KeySourceBlockName.find("test"), std::string::npos) << "never the session's real block";
+    EXPECT_NE(KeySourceBlockName.Get().find("test"), std::string::npos) << "never the session's real block";
     EXPECT_EQ(reader_.MainWindow(), harness_->Form()->Handle());
     EXPECT_EQ(Armed(), (std::map<int, std::pair<int, int>>{
                            {0, {ModCtrlAlt, 19}}, {2, {ModCtrl, 75}}, {95, {FnModifier, 72}}}));
@@ -179,13 +177,13 @@ TEST_F(MainWindowBlockTest, CheckBoxesAndCommandsArmAndDisarmInTheBlock)
 
 TEST_F(MainWindowBlockTest, ARefusedFnKeyAndIndexesOutsideTheKindArmNothing)
 {
-    RegisterFnHotkeyRefusal = [](const HotkeySlot&, int) { return true; };
+    RegisterFnHotkeyRefusal.Replace([](const HotkeySlot&, int) { return true; });
     HotkeySlot candidate{};
     candidate.Modifier = FnModifier;
     candidate.ScanCode = 30;
     candidate.Enabled = 1;
     EXPECT_FALSE(RegisterFnHotkey(candidate, 96));
-    RegisterFnHotkeyRefusal = nullptr;
+    RegisterFnHotkeyRefusal.Restore();
 
     const auto before = Armed();
     HotkeySlot normal{};

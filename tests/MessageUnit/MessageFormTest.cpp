@@ -20,13 +20,9 @@ protected:
     {
         app_.Initialize();
         MessageForm = new TMessageForm(&app_);
-        WindowCornerClicksEnabled = false;
+        WindowCornerClicksEnabled.Replace(false);
     }
-    void TearDown() override
-    {
-        MessageForm->Free();
-        WindowCornerClicksEnabled = true;
-    }
+    void TearDown() override { MessageForm->Free(); }
 
     // Shows the dialog modally the way every caller does, while another
     // thread plays the user once the dialog is on screen.
@@ -130,7 +126,7 @@ TEST_F(MessageFormTest, TheTopBandDragsTheDialog)
 
 TEST_F(MessageFormTest, EachShowingClicksItsOwnCornerWithoutMovingItOrThePointer)
 {
-    WindowCornerClicksEnabled = true;
+    WindowCornerClicksEnabled.Restore();
     SetCursorPos(700, 600);
     const int sent = WindowCornerClicks;
     const int arrived = WindowCornerClicksArrived;
@@ -160,7 +156,7 @@ TEST_F(MessageFormTest, EachShowingClicksItsOwnCornerWithoutMovingItOrThePointer
 // reach it, so none is sent.
 TEST_F(MessageFormTest, NoSelfClickWhenAnotherWindowCoversTheCorner)
 {
-    WindowCornerClicksEnabled = true;
+    WindowCornerClicksEnabled.Restore();
     HWND dialog = MessageForm->Handle();
     RECT frame{};
     GetWindowRect(dialog, &frame);

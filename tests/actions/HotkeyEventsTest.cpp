@@ -220,11 +220,11 @@ TEST_F(HotkeyEventsTest, ASessionKeyAsksOncePerPressAndNeverOverAnOpenQuestion)
     int questions = 0;
     std::vector<UINT> ended;
     int privilegeCalls = 0;
-    Session.EndSession = [&](UINT flags) {
+    Session.EndSession.Replace([&](UINT flags) {
         ended.push_back(flags);
         return TRUE;
-    };
-    Session.EnableShutdownPrivilege = [&] { ++privilegeCalls; };
+    });
+    Session.EnableShutdownPrivilege.Replace([&] { ++privilegeCalls; });
     auto shown = MessageForm->OnShow;
     MessageForm->OnShow = [&, shown](TObject* sender) {
         ++questions;
@@ -288,7 +288,6 @@ TEST_F(HotkeyEventsTest, ASessionKeyAsksOncePerPressAndNeverOverAnOpenQuestion)
     RunHotkeyAction(1, 0);
     okNt.join();
     EXPECT_EQ(privilegeCalls, 1);
-    UseRealSessionSystem();
 }
 
 }  // namespace

@@ -70,23 +70,22 @@ protected:
         std::memset(table_.get(), 0, sizeof(HotkeyTable));
         SetTableReferences(table_.get());
         BrowserCommand.clear();
-        Session.StartProcess = [this](const std::string& line) {
+        Session.StartProcess.Replace([this](const std::string& line) {
             started_.push_back(line);
             return true;
-        };
-        Session.ShellOpen = [this](const std::string& file) {
+        });
+        Session.ShellOpen.Replace([this](const std::string& file) {
             opened_.push_back(file);
             return shellOpens_;
-        };
-        Session.ReadBrowserRegistry = [this](std::string& value) {
+        });
+        Session.ReadBrowserRegistry.Replace([this](std::string& value) {
             ++registryReads_;
             value = registryValue_;
             return registryOpens_;
-        };
+        });
     }
     void TearDown() override
     {
-        UseRealSessionSystem();
         SetTableReferences(nullptr);
         BrowserCommand.clear();
     }
@@ -215,11 +214,8 @@ TEST_F(LaunchActionsTest, RunBrowserReadsTheOpenCommandFromTheRegistry)
     const std::string value = "\"C:\\Program Files\\Web Tool\\tool.exe\" -url \"%1\"";
     RegSetValueExA(command, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
 
-    UseRealSessionSystem();
-    Session.StartProcess = [this](const std::string& line) {
-        started_.push_back(line);
-        return true;
-    };
+    Session.ShellOpen.Restore();
+    Session.ReadBrowserRegistry.Restore();
     Slot(0, ActRunBrowser, 2, "http://example.invalid/a b");
     Press(0);
 

@@ -41,16 +41,10 @@ protected:
         SetCurrentDirectoryA(folder_.c_str());
         ProgramFolder = folder_;
         TableSaved = false;
-        SaveFileSystem = &realFileSystem_;
-        KeySourceHookSpy = [this](const std::string& hook, int index) { hooks_.emplace_back(hook, index); };
+        KeySourceHookSpy.Replace([this](const std::string& hook, int index) { hooks_.emplace_back(hook, index); });
     }
 
-    void TearDown() override
-    {
-        KeySourceHookSpy = nullptr;
-        SaveFileSystem = &realFileSystem_;
-        SetTableReferences(nullptr);
-    }
+    void TearDown() override { SetTableReferences(nullptr); }
 
     std::string PathOf(const char* name) const { return folder_ + name; }
 
@@ -64,7 +58,6 @@ protected:
     }
 
     std::string folder_;
-    TableFileSystem realFileSystem_;
     std::vector<std::pair<std::string, int>> hooks_;
 };
 
@@ -227,13 +220,13 @@ TEST_F(TableFileTest, ACheckpointWritesWithoutTheHooksAndKnowsWhatTheFileHolds)
     EXPECT_TRUE(TableDiffersFromFile(*table));
 
     FailingFileSystem failReplace(5);
-    SaveFileSystem = &failReplace;
+    SaveFileSystem.Replace(&failReplace);
     const TableSaveResult failed = WriteTableFile(*table);
     EXPECT_FALSE(failed.Written);
     EXPECT_NE(failed.Error, 0u);
     EXPECT_TRUE(TableDiffersFromFile(*table)) << "the file still holds the old table";
 
-    SaveFileSystem = &realFileSystem_;
+    SaveFileSystem.Restore();
     EXPECT_TRUE(WriteTableFile(*table).Written);
     EXPECT_FALSE(TableDiffersFromFile(*table));
     EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), EncodeHotkeyTable(*table));
@@ -249,7 +242,7 @@ TEST_F(TableFileTest, SaveFailingAtAnyStepLeavesTheOldFileWhole)
     const auto fresh = EncodeHotkeyTable(*changed);
 
     FailingFileSystem counting(0);
-    SaveFileSystem = &counting;
+    SaveFileSystem.Replace(&counting);
     SaveHotkeyTable(*changed);
     const int operationCount = counting.operations;
     ASSERT_EQ(operationCount, 5);  // create, write, flush, close, replace
@@ -258,12 +251,12 @@ TEST_F(TableFileTest, SaveFailingAtAnyStepLeavesTheOldFileWhole)
         SCOPED_TRACE("failing operation " + std::to_string(k));
         WriteWholeFile(PathOf("Hotkey.tbl"), old);
         FailingFileSystem failing(k);
-        SaveFileSystem = &failing;
+        SaveFileSystem.Replace(&failing);
         SaveHotkeyTable(*changed);
         EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), old);
         EXPECT_EQ(FilesIn(folder_), std::vector<std::string>{"Hotkey.tbl"});
     }
-    SaveFileSystem = &realFileSystem_;
+    SaveFileSystem.Restore();
     SaveHotkeyTable(*changed);
     EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), fresh);
 }
@@ -283,7 +276,7 @@ TEST_F(TableFileTest, SaveTellsTheKeySourceWhichHotkeysGo)
 
     hooks_.clear();
     FailingFileSystem failCreate(1);
-    SaveFileSystem = &failCreate;
+    SaveFileSystem.Replace(&failCreate);
     SaveHotkeyTable(*table);
     EXPECT_TRUE(hooks_.empty()) << "no file, no news for the key source";
 }

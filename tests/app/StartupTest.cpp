@@ -33,18 +33,12 @@ std::string AnswerWarningBox(DWORD processId)
 
 class StartupTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        ReadScreenBitsPerPixel = savedDepthReader_;
-        DeleteFileA((TestProgramFolder() + "Hotkey.tbl").c_str());
-    }
-
-    int (*savedDepthReader_)() = ReadScreenBitsPerPixel;
+    void TearDown() override { DeleteFileA((TestProgramFolder() + "Hotkey.tbl").c_str()); }
 };
 
 TEST_F(StartupTest, BelowEightBitsPerPixelRefusesWithTheColourMessage)
 {
-    ReadScreenBitsPerPixel = [] { return 4; };
+    ReadScreenBitsPerPixel.Replace([] { return 4; });
     std::string shown;
     std::thread watcher([&] { shown = AnswerWarningBox(GetCurrentProcessId()); });
     EXPECT_EQ(HotkeyMain(GetModuleHandleA(nullptr)), 0);
@@ -56,7 +50,7 @@ TEST_F(StartupTest, BelowEightBitsPerPixelRefusesWithTheColourMessage)
 
 TEST_F(StartupTest, AtEightBitsPerPixelTheMainWindowRuns)
 {
-    ReadScreenBitsPerPixel = [] { return 8; };
+    ReadScreenBitsPerPixel.Replace([] { return 8; });
     std::atomic<bool> sawVisibleMainWindow{false};
     std::thread closer([&] {
         HWND main = nullptr;

@@ -60,7 +60,7 @@ protected:
         Seen = SeenDialog();
         FileToChoose.clear();
         FlagsToReturn = 0;
-        TOpenDialog::GetOpenFileNameFunction = FakeGetOpenFileName;
+        TOpenDialog::GetOpenFileNameFunction.Replace(FakeGetOpenFileName);
         dialog_ = new TOpenDialog(form_);
         dialog_->Title = "Select a program";
         dialog_->Filter = "EXE Files (*.exe)|*.EXE|All Files (*.*)|*.*";
@@ -69,8 +69,6 @@ protected:
         dialog_->FileName = "notepad.exe";
         dialog_->Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist | ofNoDereferenceLinks;
     }
-
-    void TearDown() override { TOpenDialog::GetOpenFileNameFunction = GetOpenFileNameW; }
 
     TOpenDialog* dialog_ = nullptr;
 };

@@ -65,14 +65,8 @@ protected:
         ShellCalls.clear();
         ShownMenus.clear();
         CaptionToChoose.clear();
-        TTrayIcon::NotifyIconFunction = RecordShellCall;
-        TPopupMenu::TrackPopupMenuFunction = ChooseFromMenu;
-    }
-
-    void TearDown() override
-    {
-        TTrayIcon::NotifyIconFunction = Shell_NotifyIconA;
-        TPopupMenu::TrackPopupMenuFunction = TrackPopupMenu;
+        TTrayIcon::NotifyIconFunction.Replace(RecordShellCall);
+        TPopupMenu::TrackPopupMenuFunction.Replace(ChooseFromMenu);
     }
 
     TPopupMenu* MakeMenu(std::vector<std::string>& clicked)

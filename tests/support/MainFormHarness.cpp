@@ -34,11 +34,11 @@ MainFormHarness::MainFormHarness(std::string folder) : folder_(folder.empty() ? 
 {
     ResetRunState();
     // Input posted by a test must reach the dialogs, not a drag of their band.
-    WindowCornerClicksEnabled = false;
-    KeySourceHookSpy = [this](const std::string& hook, int index) { Hooks.emplace_back(hook, index); };
+    WindowCornerClicksEnabled.Replace(false);
+    KeySourceHookSpy.Replace([this](const std::string& hook, int index) { Hooks.emplace_back(hook, index); });
     // A block of this process's own: a program and key source running in the
     // same session keep theirs.
-    KeySourceBlockName = "Local\\HotkeyKeySourceSlots.test." + std::to_string(GetCurrentProcessId());
+    KeySourceBlockName.Replace("Local\\HotkeyKeySourceSlots.test." + std::to_string(GetCurrentProcessId()));
     std::strcpy(ModulePath, (folder_ + "Hotkey.exe").c_str());
     App.Initialize();
     App.CreateForm(HotkeyForm);
@@ -47,8 +47,8 @@ MainFormHarness::MainFormHarness(std::string folder) : folder_(folder.empty() ? 
 MainFormHarness::~MainFormHarness()
 {
     Finish();
-    KeySourceHookSpy = nullptr;
-    WindowCornerClicksEnabled = true;
+    // The spy writes into this harness: it goes with it.
+    KeySourceHookSpy.Restore();
 }
 
 THotkeyForm* MainFormHarness::Form() const

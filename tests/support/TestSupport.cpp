@@ -85,13 +85,7 @@ ShortPathNames::ShortPathNames(std::map<std::string, std::string> names)
     ShortNames.clear();
     for (const auto& [longPath, shortPath] : names)
         ShortNames[WidePath(longPath)] = WidePath(shortPath);
-    GetShortPathNameFunction = ShortNameStandIn;
-}
-
-ShortPathNames::~ShortPathNames()
-{
-    GetShortPathNameFunction = GetShortPathNameW;
-    ShortNames.clear();
+    GetShortPathNameFunction.Replace(ShortNameStandIn);
 }
 
 const char* const NonAnsiFolderName = u8"Программы ქ";

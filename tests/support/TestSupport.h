@@ -19,12 +19,11 @@ void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
 std::vector<std::string> FilesIn(const std::string& folder);
 
-// The volume's short (8.3) names replaced while it lives: each long path
-// given has that short name, every other path none (UTF-8 paths).
+// The volume's short (8.3) names replaced for the rest of the test: each
+// long path given has that short name, every other path none (UTF-8 paths).
 class ShortPathNames {
 public:
     explicit ShortPathNames(std::map<std::string, std::string> names);
-    ~ShortPathNames();
     ShortPathNames(const ShortPathNames&) = delete;
     ShortPathNames& operator=(const ShortPathNames&) = delete;
 };

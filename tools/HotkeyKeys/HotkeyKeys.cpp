@@ -124,7 +124,7 @@ public:
 private:
     void TryAttach()
     {
-        KeySourceBlock block = KeySourceBlock::Open(KeySourceBlockName);
+        KeySourceBlock block = KeySourceBlock::Open(KeySourceBlockName.Get());
         if (!block.IsOpen() || !IsWindow(block.MainWindow()))
             return;
         block_ = std::move(block);
