@@ -4,6 +4,7 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 
 #include "MessageUnit/ButtonBar.h"
+#include "platform/PointerInput.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TOpenDialog.h"

@@ -11,19 +11,6 @@
 
 namespace {
 
-TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption,
-                  TAlignment alignment, TColor color)
-{
-    auto* label = new TLabel(owner);
-    label->SetBounds(left, top, width, height);
-    label->SetAutoSize(false);
-    label->Transparent = true;
-    label->Alignment = alignment;
-    label->Font.Color = color;
-    label->SetCaption(caption);
-    return label;
-}
-
 THotKey* MakeHotKey(TComponent* owner, int tabOrder)
 {
     auto* hotKey = new THotKey(owner);

@@ -12,6 +12,7 @@
 #include "platform/TLabel.h"
 #include "platform/TListView.h"
 #include "platform/TOpenDialog.h"
+#include "platform/WindowPlace.h"
 
 TEditHotkeyForm* EditHotkeyForm = nullptr;
 int IsEditing = 0;

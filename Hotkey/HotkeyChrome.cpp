@@ -5,9 +5,11 @@
 
 #include "MessageUnit/ButtonBar.h"
 #include "actions/TableFile.h"
+#include "platform/PointerInput.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
 #include "platform/TImageList.h"
+#include "platform/WindowPlace.h"
 
 #include <windowsx.h>
 
@@ -66,15 +68,6 @@ bool BelongsToTaskbar(HWND window)
             break;
     }
     return false;
-}
-
-void ClickAtScreenCorner(int screenWidth, int screenHeight)
-{
-    mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, 65535, 65535, 0, 0);
-    if (BelongsToTaskbar(WindowFromPoint(POINT{screenWidth - 1, screenHeight - 1})))
-        return;
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
 }
 
 }  // namespace
@@ -172,14 +165,8 @@ void THotkeyForm::OnPowerBroadcast(TMessage& message)
     // A window remembered before the suspend may be gone by now.
     if (Header)
         Header->RestoreWindow = 0;
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    POINT pointer{};
-    GetCursorPos(&pointer);
-    const int x = ToAbsoluteInput(pointer.x, 0, screenWidth);
-    const int y = ToAbsoluteInput(pointer.y, 0, screenHeight);
-    ClickAtScreenCorner(screenWidth, screenHeight);
-    mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
+    const POINT corner{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+    ClickScreenPixel(corner, [](HWND under) { return !BelongsToTaskbar(under); });
 }
 
 void THotkeyForm::OnCaptureLost()

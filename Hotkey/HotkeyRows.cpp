@@ -39,8 +39,8 @@ std::string ParameterText(const HotkeySlot& slot, const PathRecord* paths)
 {
     if (IsStepAction(slot.Action))
         return std::to_string(slot.Parameter);
-    if (UsesPathRecord(slot) && slot.Parameter >= 0 && slot.Parameter < PathRecordCount)
-        return std::string(paths[slot.Parameter].Text, strnlen(paths[slot.Parameter].Text, PathTextSize));
+    if (UsesPathRecord(slot))
+        return PathRecordText(paths, slot.Parameter);
     return "";
 }
 

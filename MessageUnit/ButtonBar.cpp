@@ -1,11 +1,11 @@
 #include "MessageUnit/ButtonBar.h"
 
 #include "platform/Graphics.h"
+#include "platform/PointerInput.h"
 #include "platform/TImage.h"
+#include "platform/WindowPlace.h"
 
 #include <windowsx.h>
-
-#include <algorithm>
 
 void DrawButtonFrame(TImage* frame, bool highlighted)
 {
@@ -25,51 +25,9 @@ bool InCaptionBand(HWND window, LPARAM position, int bandWidth)
     return point.x >= 0 && point.y >= 0 && point.x < bandWidth && point.y < CaptionBandHeight;
 }
 
-bool InsideFrame(int x, int y, int width, int height)
-{
-    return x >= 0 && y >= 0 && x < width && y < height;
-}
-
-// The system maps an absolute value v back as origin + v * size / 65536,
-// rounded down: one more than the rounded-down inverse lands on the pixel.
-int ToAbsoluteInput(int position, int origin, int size)
-{
-    return size > 0 ? int((long long)(position - origin) * 65536 / size) + 1 : 0;
-}
-
-RECT FittedIntoWorkArea(const RECT& frame, const RECT& work)
-{
-    const LONG width = frame.right - frame.left;
-    const LONG height = frame.bottom - frame.top;
-    LONG left = std::min(frame.left, work.right - width);
-    LONG top = std::min(frame.top, work.bottom - height);
-    left = std::max(left, work.left);
-    top = std::max(top, work.top);
-    return RECT{left, top, left + width, top + height};
-}
-
 int WindowCornerClicks = 0;
 int WindowCornerClicksArrived = 0;
 Seam<bool> WindowCornerClicksEnabled{true};
-
-namespace {
-
-bool AnyMouseButtonHeld()
-{
-    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
-        if (GetAsyncKeyState(button) & 0x8000)
-            return true;
-    return false;
-}
-
-void MovePointerTo(POINT point)
-{
-    const int x = ToAbsoluteInput(point.x, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN));
-    const int y = ToAbsoluteInput(point.y, GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
-    mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
-}
-
-}  // namespace
 
 bool ClickWindowCorner(HWND window)
 {
@@ -77,23 +35,12 @@ bool ClickWindowCorner(HWND window)
         return false;
     RECT frame{};
     GetWindowRect(window, &frame);
-    const POINT corner{frame.left, frame.top};
-    if (GetAncestor(WindowFromPoint(corner), GA_ROOT) != window || AnyMouseButtonHeld())
-        return false;
-    ++WindowCornerClicks;
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    MovePointerTo(corner);
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-    MovePointerTo(cursor);
-    return true;
-}
-
-void BringAboveOrdinaryWindows(HWND window)
-{
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const bool clicked = ClickScreenPixel(POINT{frame.left, frame.top}, [window](HWND under) {
+        return GetAncestor(under, GA_ROOT) == window && !AnyMouseButtonHeld();
+    });
+    if (clicked)
+        ++WindowCornerClicks;
+    return clicked;
 }
 
 void FillPlainBackground(TImage* background)

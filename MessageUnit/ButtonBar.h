@@ -29,19 +29,6 @@ void DrawButtonFrame(TImage* frame, bool highlighted);
 // lParam) lies in the band (0, 0)-(bandWidth, 22) of the window's client area.
 bool InCaptionBand(HWND window, LPARAM position, int bandWidth);
 
-// Whether a label-relative point lies inside a picture's rectangle
-// (0, 0)-(width, height), right and bottom edges excluded.
-bool InsideFrame(int x, int y, int width, int height);
-
-// Absolute input coordinate (0..65535 over the virtual screen that starts
-// at `origin` and spans `size`) that the system maps back onto exactly
-// this screen position.
-int ToAbsoluteInput(int position, int origin, int size);
-
-// The window's frame moved the least so that it lies fully inside the work
-// area (its top-left corner wins when it is the larger).
-RECT FittedIntoWorkArea(const RECT& frame, const RECT& work);
-
 // Clicks the window's top-left pixel and puts the pointer back; true when
 // the click was sent. It is sent only when that pixel shows the window
 // itself and no mouse button is held, so it never reaches another window
@@ -52,9 +39,6 @@ bool ClickWindowCorner(HWND window);
 extern int WindowCornerClicks;
 extern int WindowCornerClicksArrived;
 extern Seam<bool> WindowCornerClicksEnabled;
-
-// Raises a window above all ordinary windows without leaving it topmost.
-void BringAboveOrdinaryWindows(HWND window);
 
 // Without a skin picture the background gets the face colour with a dark
 // title band, so that the white title stays readable.

@@ -1,8 +1,10 @@
 #include "MessageUnit/MessageUnit.h"
 
 #include "MessageUnit/ButtonBar.h"
+#include "platform/PointerInput.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
+#include "platform/WindowPlace.h"
 
 TMessageForm* MessageForm = nullptr;
 int OkFocused = 0;
@@ -38,17 +40,6 @@ bool MessageDialogFree()
 
 namespace {
 constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
-
-TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption)
-{
-    auto* label = new TLabel(owner);
-    label->SetBounds(left, top, width, height);
-    label->SetAutoSize(false);
-    label->Transparent = true;
-    label->Alignment = taCenter;
-    label->SetCaption(caption);
-    return label;
-}
 }  // namespace
 
 TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageForm")
@@ -76,22 +67,18 @@ void TMessageForm::CreateComponents()
     BkGndImage = new TImage(this);
     BkGndImage->SetBounds(0, 0, 299, 109);
     BkGndImage->SetAutoSize(true);
-    TitleLabel = MakeLabel(this, 0, 4, 299, 17, "Test");
+    TitleLabel = MakeLabel(this, 0, 4, 299, 17, "Test", taCenter, clWhite);
     TitleLabel->Font.Style = fsBold;
-    TitleLabel->Font.Color = clWhite;
-    MessageLabel = MakeLabel(this, 0, 28, 301, 73, "Test");
+    MessageLabel = MakeLabel(this, 0, 28, 301, 73, "Test", taCenter, clNavy);
     MessageLabel->WordWrap = true;
-    MessageLabel->Font.Color = clNavy;
     SureImage = MakeFramePicture(this, 144, 80);
     CancelImage = MakeFramePicture(this, 220, 80);
-    SureLabel = MakeLabel(this, 144, 84, 73, 17, "OK");
-    SureLabel->Font.Color = clGreen;
+    SureLabel = MakeLabel(this, 144, 84, 73, 17, "OK", taCenter, clGreen);
     SureLabel->OnClick = [this](TObject* sender) { SureLabelClick(sender); };
     SureLabel->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
         OnMouseMove(sender, shift, x, y);
     };
-    CancelLabel = MakeLabel(this, 220, 84, 73, 17, "Cancel");
-    CancelLabel->Font.Color = clGreen;
+    CancelLabel = MakeLabel(this, 220, 84, 73, 17, "Cancel", taCenter, clGreen);
     CancelLabel->OnClick = [this](TObject* sender) { CancelLabelClick(sender); };
     CancelLabel->OnMouseMove = SureLabel->OnMouseMove;
 }

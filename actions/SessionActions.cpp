@@ -78,13 +78,6 @@ bool RealReadBrowserRegistry(std::string& value)
     return true;
 }
 
-std::string PathText(int index)
-{
-    if (!Paths || index < 0 || index >= PathRecordCount)
-        return "";
-    return std::string(Paths[index].Text, strnlen(Paths[index].Text, PathTextSize));
-}
-
 bool CutAfterExe(const std::string& command)
 {
     return command.size() >= 4 && command.compare(command.size() - 4, 4, ".EXE") == 0;
@@ -173,7 +166,7 @@ void RunLaunchAction(const HotkeySlot& slot)
         RunBrowser(slot.Parameter);
         break;
     case ActRunProgram:
-        RunProgram(PathText(slot.Parameter));
+        RunProgram(PathRecordText(Paths, slot.Parameter));
         break;
     default:
         break;
@@ -233,7 +226,7 @@ void RunBrowser(int pathIndex)
             return;
         BrowserCommand = BrowserCommandFromRegistry(registryText);
     }
-    const std::string address = PathText(pathIndex);
+    const std::string address = PathRecordText(Paths, pathIndex);
     const std::string line = BrowserCommandLine(BrowserCommand, pathIndex == NoPathRecord ? nullptr : &address);
     // Without a browser there is nothing to start: the address is no program.
     if (!line.empty())

@@ -80,3 +80,16 @@ void TLabel::Paint(HDC dc)
     RECT area = TextRect(dc, bounds);
     DrawTextA(dc, Caption.c_str(), int(Caption.size()), &area, TextFormat());
 }
+
+TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption,
+                  TAlignment alignment, TColor color)
+{
+    auto* label = new TLabel(owner);
+    label->SetBounds(left, top, width, height);
+    label->SetAutoSize(false);
+    label->Transparent = true;
+    label->Alignment = alignment;
+    label->Font.Color = color;
+    label->SetCaption(caption);
+    return label;
+}

@@ -36,3 +36,8 @@ private:
     RECT TextRect(HDC dc, const RECT& bounds) const;
     void FitBoundsToText();
 };
+
+// A transparent label of fixed bounds, as a skinned window lays its texts
+// over its pictures.
+TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption,
+                  TAlignment alignment, TColor color);

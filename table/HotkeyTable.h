@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int SlotCount = 100;
 constexpr int NormalSlotCount = 95;   // slots 0..94
@@ -135,6 +136,9 @@ HotkeySlot MakeSlot(uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t 
 int FirstFreeFnSlot(const HotkeyTable& table);
 
 bool UsesPathRecord(const HotkeySlot& slot);
+// A record's text up to its terminating zero; "" when there are no records
+// or the index names none.
+std::string PathRecordText(const PathRecord* paths, int index);
 void ReleasePathRecord(HotkeyTable& table, const HotkeySlot& slot);
 // Lowest free record index, or NoPathRecord when all are in use.
 int FindFreePathRecord(const HotkeyTable& table);

@@ -156,6 +156,13 @@ bool UsesPathRecord(const HotkeySlot& slot)
            (slot.Action == ActRunBrowser && slot.Parameter != NoPathRecord);
 }
 
+std::string PathRecordText(const PathRecord* paths, int index)
+{
+    if (!paths || index < 0 || index >= PathRecordCount)
+        return "";
+    return std::string(paths[index].Text, strnlen(paths[index].Text, PathTextSize));
+}
+
 void ReleasePathRecord(HotkeyTable& table, const HotkeySlot& slot)
 {
     // The text stays: only the claim is dropped.

@@ -3,7 +3,9 @@
 #include "MessageUnit/MessageUnit.h"
 #include "platform/TApplication.h"
 #include "platform/TImage.h"
+#include "platform/PointerInput.h"
 #include "platform/TLabel.h"
+#include "platform/WindowPlace.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
