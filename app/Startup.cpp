@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include "Hotkey/Hotkey.h"
-#include "platform/Exception.h"
 #include "platform/FilePaths.h"
 #include "platform/TApplication.h"
 
@@ -55,9 +54,10 @@ bool StoreModulePath(HINSTANCE instance)
     return true;
 }
 
+// Any exception that reaches here goes to the application's error box.
 void RunApplication(HINSTANCE instance, TApplication& application)
 {
-    try {
+    RunGuarded([&] {
         if (!StoreModulePath(instance)) {
             MessageBoxA(nullptr, PathTooLongMessage, "Warning", MB_OK);
             return;
@@ -65,9 +65,7 @@ void RunApplication(HINSTANCE instance, TApplication& application)
         application.Initialize();
         application.CreateForm(HotkeyForm);
         application.Run();
-    } catch (const Exception& error) {
-        application.ShowException(error);
-    }
+    });
 }
 
 }  // namespace

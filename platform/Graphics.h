@@ -49,10 +49,10 @@ private:
     HGDIOBJ previous_;
 };
 
-// A memory DC compatible with the screen, deleted with the object.
+// A memory DC compatible with the screen (or the DC given), deleted with the object.
 class MemoryDC {
 public:
-    MemoryDC() : dc_(CreateCompatibleDC(nullptr)) {}
+    explicit MemoryDC(HDC compatibleWith = nullptr) : dc_(CreateCompatibleDC(compatibleWith)) {}
     ~MemoryDC()
     {
         if (dc_)
@@ -65,6 +65,36 @@ public:
 
 private:
     HDC dc_;
+};
+
+// A window's painting for a scope: BeginPaint now, EndPaint at its end.
+class WindowPaint {
+public:
+    explicit WindowPaint(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    ~WindowPaint() { EndPaint(window_, &paint_); }
+    WindowPaint(const WindowPaint&) = delete;
+    WindowPaint& operator=(const WindowPaint&) = delete;
+
+    HDC Get() const { return dc_; }
+    const RECT& Area() const { return paint_.rcPaint; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// A DC's state saved for a scope and restored at its end.
+class SavedDC {
+public:
+    explicit SavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~SavedDC() { RestoreDC(dc_, saved_); }
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+    HDC dc_;
+    int saved_;
 };
 
 // ---------------------------------------------------------------- pens, brushes, canvas

@@ -1,18 +1,37 @@
 #include "platform/Messages.h"
 
+#include "platform/Exception.h"
 #include "platform/TApplication.h"
 
 #include <set>
 #include <string>
 
-void DispatchSafely(TMessageTarget& target, TMessage& message)
+namespace {
+
+void ShowError(const std::exception& error)
+{
+    if (Application)
+        Application->ShowException(error);
+}
+
+}  // namespace
+
+bool RunGuarded(const std::function<void()>& body)
 {
     try {
-        target.Dispatch(message);
+        body();
+        return true;
     } catch (const std::exception& error) {
-        if (Application)
-            Application->ShowException(error);
+        ShowError(error);
+    } catch (...) {
+        ShowError(Exception("An unexpected error occurred"));
     }
+    return false;
+}
+
+void DispatchSafely(TMessageTarget& target, TMessage& message)
+{
+    RunGuarded([&] { target.Dispatch(message); });
 }
 
 LRESULT CALLBACK PlatformWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -51,4 +70,11 @@ void RegisterPlatformWindowClass(const char* className, UINT style)
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.lpszClassName = className;
     RegisterClassExA(&windowClass);
+}
+
+HWND CreateHiddenWindow(const char* className, TMessageTarget* target, const HiddenWindowLook& look)
+{
+    RegisterPlatformWindowClass(className, 0);
+    return CreateWindowExA(look.ExStyle, className, look.Title, look.Style, look.Place.x, look.Place.y, 0, 0, nullptr,
+                           nullptr, GetModuleHandleA(nullptr), target);
 }

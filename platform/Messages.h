@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 struct TMessage {
     UINT Msg;
     WPARAM WParam;
@@ -28,5 +30,22 @@ LRESULT CALLBACK PlatformWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM
 // Registers a window class that routes to PlatformWindowProc, once per name.
 void RegisterPlatformWindowClass(const char* className, UINT style = CS_DBLCLKS);
 
-// Calls target->Dispatch; an exception goes to the application's error box.
+// A zero-sized top-level window made hidden: it hears broadcasts
+// (TaskbarCreated, WM_ENDSESSION) and may take the foreground, as a
+// message-only window may not. Its messages go to the target when one is
+// given; the class is registered on first use.
+struct HiddenWindowLook {
+    const char* Title = "";
+    DWORD Style = WS_POPUP;
+    DWORD ExStyle = WS_EX_TOOLWINDOW;
+    POINT Place{0, 0};
+};
+HWND CreateHiddenWindow(const char* className, TMessageTarget* target, const HiddenWindowLook& look = {});
+
+// The one exception boundary: runs the body and shows any exception it lets
+// out in the application's error box, so that none unwinds through the
+// system's code. False when the body threw.
+bool RunGuarded(const std::function<void()>& body);
+
+// Calls target->Dispatch inside RunGuarded.
 void DispatchSafely(TMessageTarget& target, TMessage& message);

@@ -30,13 +30,14 @@ void TApplication::Initialize()
     InitCommonControlsEx(&controls);
     if (Handle)
         return;
-    RegisterPlatformWindowClass(ApplicationWindowClass, 0);
-    // Zero-sized: it carries the taskbar button when shown; the forms it owns
-    // get none. Made hidden, never shown only to be hidden again.
-    Handle = CreateWindowExA(0, ApplicationWindowClass, Title.c_str(),
-                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                             nullptr, nullptr, GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this));
+    // It carries the taskbar button when shown; the forms it owns get none.
+    // Made hidden, never shown only to be hidden again.
+    HiddenWindowLook look;
+    look.Title = Title.c_str();
+    look.Style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
+    look.ExStyle = 0;
+    look.Place = POINT{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2};
+    Handle = CreateHiddenWindow(ApplicationWindowClass, this, look);
 }
 
 void TApplication::Dispatch(TMessage& message)

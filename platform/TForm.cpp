@@ -1,6 +1,7 @@
 #include "platform/TForm.h"
 
 #include "platform/Exception.h"
+#include "platform/Graphics.h"
 #include "platform/TApplication.h"
 #include "platform/TWinControl.h"
 
@@ -51,25 +52,39 @@ BOOL CALLBACK DisableThreadWindow(HWND window, LPARAM data)
     return TRUE;
 }
 
-TControl* GlobalCaptureControl = nullptr;
+TControl* CapturedControl = nullptr;
+
+// The captured control when it lies on this form.
+TControl* CapturedControlOn(const TForm* form)
+{
+    return CapturedControl && CapturedControl->Parent() == form ? CapturedControl : nullptr;
+}
+
+void ForgetCaptureOn(const TForm* form)
+{
+    if (CapturedControlOn(form))
+        CapturedControl = nullptr;
+}
 
 }  // namespace
 
 void SetCaptureControl(TControl* control)
 {
-    TControl* previous = GlobalCaptureControl;
-    GlobalCaptureControl = control;
-    if (previous && previous != control && previous->Parent())
-        previous->Parent()->SetCaptureControl(nullptr);
-    if (control && control->Parent())
-        control->Parent()->SetCaptureControl(control);
-    else
+    if (control && control->Parent()) {
+        // Set before the system's capture moves, so that the form losing it
+        // drops nothing of the new one.
+        CapturedControl = control;
+        if (control->Parent()->HandleAllocated())
+            SetCapture(control->Parent()->Handle());
+    } else {
+        CapturedControl = nullptr;
         ReleaseCapture();
+    }
 }
 
 TControl* GetCaptureControl()
 {
-    return GlobalCaptureControl;
+    return CapturedControl;
 }
 
 TForm::TForm(TComponent* owner, const char* windowClass) : TComponent(owner), windowClass_(windowClass)
@@ -80,8 +95,7 @@ TForm::~TForm()
 {
     // Controls go first, while the form's window still exists.
     FreeComponents();
-    if (GlobalCaptureControl && GlobalCaptureControl->Parent() == this)
-        GlobalCaptureControl = nullptr;
+    ForgetCaptureOn(this);
     if (handle_) {
         HWND window = handle_;
         handle_ = nullptr;
@@ -283,12 +297,10 @@ void TForm::InsertControl(TControl* control)
 void TForm::RemoveControl(TControl* control)
 {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
-    if (captureControl_ == control)
-        captureControl_ = nullptr;
     if (clickedControl_ == control)
         clickedControl_ = nullptr;
-    if (GlobalCaptureControl == control)
-        GlobalCaptureControl = nullptr;
+    if (CapturedControl == control)
+        CapturedControl = nullptr;
 }
 
 void TForm::InvalidateControlArea(const RECT& area)
@@ -307,49 +319,38 @@ TControl* TForm::ControlAt(POINT clientPoint) const
     return nullptr;
 }
 
-void TForm::SetCaptureControl(TControl* control)
-{
-    captureControl_ = control;
-    if (control && handle_)
-        SetCapture(handle_);
-}
-
 void TForm::Paint()
 {
-    PAINTSTRUCT paint;
-    HDC screen = BeginPaint(handle_, &paint);
+    const WindowPaint paint(handle_);
     RECT client;
     GetClientRect(handle_, &client);
-    HDC buffer = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-    HGDIOBJ oldBitmap = SelectObject(buffer, bitmap);
-    HBRUSH face = CreateSolidBrush(ColorToRGB(Color));
-    FillRect(buffer, &client, face);
-    DeleteObject(face);
+    const MemoryDC buffer(paint.Get());
+    const GdiObject bitmap(
+        CreateCompatibleBitmap(paint.Get(), std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
+    const SelectedObject bufferBitmap(buffer.Get(), bitmap.Get());
+    const GdiObject face(CreateSolidBrush(ColorToRGB(Color)));
+    FillRect(buffer.Get(), &client, static_cast<HBRUSH>(face.Get()));
     for (TControl* control : controls_) {
         if (control->IsWindowed() || !control->Visible)
             continue;
         const RECT bounds = control->BoundsRect();
         RECT overlap;
-        if (!IntersectRect(&overlap, &bounds, &paint.rcPaint))
+        if (!IntersectRect(&overlap, &bounds, &paint.Area()))
             continue;
-        const int saved = SaveDC(buffer);
-        IntersectClipRect(buffer, bounds.left, bounds.top, bounds.right, bounds.bottom);
-        control->Paint(buffer);
-        RestoreDC(buffer, saved);
+        const SavedDC clipped(buffer.Get());
+        IntersectClipRect(buffer.Get(), bounds.left, bounds.top, bounds.right, bounds.bottom);
+        control->Paint(buffer.Get());
     }
-    BitBlt(screen, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-           paint.rcPaint.bottom - paint.rcPaint.top, buffer, paint.rcPaint.left, paint.rcPaint.top, SRCCOPY);
-    SelectObject(buffer, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(buffer);
-    EndPaint(handle_, &paint);
+    const RECT& area = paint.Area();
+    BitBlt(paint.Get(), area.left, area.top, area.right - area.left, area.bottom - area.top, buffer.Get(), area.left,
+           area.top, SRCCOPY);
 }
 
 void TForm::RouteMouse(TMessage& message)
 {
     const POINT point{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
-    TControl* target = captureControl_ ? captureControl_ : ControlAt(point);
+    TControl* captured = CapturedControlOn(this);
+    TControl* target = captured ? captured : ControlAt(point);
     if (!target || !target->Enabled)
         return;
     const int x = point.x - target->Left;
@@ -379,7 +380,7 @@ void TForm::RouteMouse(TMessage& message)
         break;
     }
     button = message.Msg == WM_RBUTTONUP ? mbRight : message.Msg == WM_MBUTTONUP ? mbMiddle : mbLeft;
-    if (GlobalCaptureControl == target)
+    if (CapturedControl == target)
         ::SetCaptureControl(nullptr);
     const RECT area{0, 0, target->Width, target->Height};
     const bool clicked = button == mbLeft && clickedControl_ == target && PtInRect(&area, POINT{x, y});
@@ -496,11 +497,8 @@ void TForm::Dispatch(TMessage& message)
         Paint();
         return;
     case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(message.LParam) != handle_) {
-            captureControl_ = nullptr;
-            if (GlobalCaptureControl && GlobalCaptureControl->Parent() == this)
-                GlobalCaptureControl = nullptr;
-        }
+        if (reinterpret_cast<HWND>(message.LParam) != handle_)
+            ForgetCaptureOn(this);
         return;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:

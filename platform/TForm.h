@@ -63,8 +63,6 @@ public:
     void InvalidateControlArea(const RECT& area);
     // The topmost visible windowless control under a client point, or none.
     TControl* ControlAt(POINT clientPoint) const;
-    TControl* CaptureControl() const { return captureControl_; }
-    void SetCaptureControl(TControl* control);
 
     std::string Caption;
     TBorderStyle BorderStyle = bsSingle;
@@ -109,11 +107,12 @@ private:
     bool destroyed_ = false;
     bool modal_ = false;
     std::vector<TControl*> controls_;
-    TControl* captureControl_ = nullptr;
     TControl* clickedControl_ = nullptr;
 };
 
-// The control that gets the mouse, whatever lies under the pointer; none
-// gives the mouse back.
+// The one capture of the program: the control that gets the mouse, whatever
+// lies under the pointer, with the system's capture on its form's window.
+// None gives the mouse back. The record is dropped when the system takes
+// the capture elsewhere, and when the control or its form goes.
 void SetCaptureControl(TControl* control);
 TControl* GetCaptureControl();

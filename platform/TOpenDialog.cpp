@@ -98,14 +98,9 @@ bool TOpenDialog::CanClose(const OPENFILENAMEW& choice)
         FileName = Utf8Path(choice.lpstrFile);
     bool canClose = true;
     // No exception may unwind through the system's dialog code.
-    try {
-        TCloseQueryEvent handler = OnCanClose;
-        handler(this, canClose);
-    } catch (const std::exception& error) {
-        if (Application)
-            Application->ShowException(error);
+    const TCloseQueryEvent handler = OnCanClose;
+    if (!RunGuarded([&] { handler(this, canClose); }))
         canClose = false;
-    }
     return canClose;
 }
 

@@ -11,19 +11,6 @@ struct MenuDestroyer {
 };
 using TUniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
 
-void RegisterMenuWindowClass()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    WNDCLASSEXA windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcA;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = MenuWindowClass;
-    registered = RegisterClassExA(&windowClass) != 0;
-}
-
 }  // namespace
 
 CallSeam<BOOL(HMENU, UINT, int, int, int, HWND, const RECT*)> TPopupMenu::TrackPopupMenuFunction{TrackPopupMenu};
@@ -82,12 +69,10 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), Items(*this)
 
 HWND TPopupMenu::WindowHandle()
 {
-    if (!window_) {
-        RegisterMenuWindowClass();
-        // A top-level window: a message-only one cannot come to the foreground.
-        window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, MenuWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                      nullptr, GetModuleHandleA(nullptr), nullptr));
-    }
+    // It must come to the foreground for the menu to close when the user
+    // clicks elsewhere.
+    if (!window_)
+        window_.reset(CreateHiddenWindow(MenuWindowClass, nullptr));
     return window_.get();
 }
 

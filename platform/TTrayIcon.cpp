@@ -70,13 +70,9 @@ TTrayIcon::TTrayIcon(TComponent* owner) : TComponent(owner), hint_("Hotkey"), ic
 
 HWND TTrayIcon::NotifyWindow()
 {
-    if (!window_) {
-        RegisterPlatformWindowClass(TrayWindowClass, 0);
-        // Hidden but top-level: broadcasts such as TaskbarCreated and
-        // WM_ENDSESSION pass message-only windows by.
-        window_.reset(CreateWindowExA(WS_EX_TOOLWINDOW, TrayWindowClass, "", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                      nullptr, GetModuleHandleA(nullptr), static_cast<TMessageTarget*>(this)));
-    }
+    // It must hear TaskbarCreated and WM_ENDSESSION.
+    if (!window_)
+        window_.reset(CreateHiddenWindow(TrayWindowClass, this));
     return window_.get();
 }
 

@@ -101,12 +101,7 @@ LRESULT CALLBACK TWinControl::ControlWindowProc(HWND window, UINT msg, WPARAM wP
         return CallWindowProcW(control->controlProc_, window, msg, wParam, lParam);
     }
     LRESULT result = 0;
-    try {
-        result = control->ControlMessage(msg, wParam, lParam);
-    } catch (const std::exception& error) {
-        if (Application)
-            Application->ShowException(error);
-    }
+    RunGuarded([&] { result = control->ControlMessage(msg, wParam, lParam); });
     return result;
 }
 

@@ -56,6 +56,18 @@ TEST(TimerTest, AFailingHandlerDoesNotStopTheTicks)
     EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, 5000)) << ticks;
 }
 
+TEST(TimerTest, AHandlerThrowingSomethingOtherThanAnExceptionDoesNotStopTheTicks)
+{
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+        ++ticks;
+        throw 42;
+    };
+    timer.Interval = 10;
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, 5000)) << ticks;
+}
+
 TEST(TimerTest, FreedTimerTicksNoMore)
 {
     int ticks = 0;
