@@ -4,7 +4,6 @@
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 
 #include "MessageUnit/ButtonBar.h"
-#include "platform/PointerInput.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TOpenDialog.h"
@@ -74,21 +73,13 @@ void TEditHotkeyForm::OnMouseMove(TObject* sender, TShiftState, int x, int y)
 {
     auto* face = static_cast<TLabel*>(sender);
     TImage* frame = face == SureLabel ? SureImage : face == CancelLabel ? CancelImage : BrowseImage;
-    if (EditCaptureActive == 0) {
-        EditCaptureActive = 1;
-        // The face keeps getting the pointer's moves after it has left, so
-        // that the leave test below sees the pointer go.
-        SetCaptureControl(face);
+    TrackButtonHover(face, frame, EditCaptureActive, x, y, [this, face] {
         const WORD step = face->Tag < FocusedButton ? KeyLeft : KeyRight;
         for (int i = 0; i < MostHoverSteps && FocusedButton != face->Tag; ++i) {
             WORD key = step;
             FormKeyDown(nullptr, key, 0);
         }
-    }
-    if (!InsideFrame(x, y, frame->Width, frame->Height)) {
-        EditCaptureActive = 0;
-        ReleaseCapture();
-    }
+    });
 }
 
 int TEditHotkeyForm::CaptionBandWidth()

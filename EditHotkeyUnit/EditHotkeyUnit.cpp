@@ -54,13 +54,9 @@ int ActionCodeOfItem(int item)
     return item == RunProgramItem ? ActRunProgram : item;
 }
 
-TEditHotkeyForm::TEditHotkeyForm(TComponent* owner) : TButtonBarForm(owner, "TEditHotkeyForm")
+TEditHotkeyForm::TEditHotkeyForm(TComponent* owner)
+    : TButtonBarForm(owner, "TEditHotkeyForm", "Edit Hotkey", 390, 170)
 {
-    BorderStyle = bsNone;
-    Caption = "Edit Hotkey";
-    ClientWidth = 390;
-    ClientHeight = 170;
-    Position = poScreenCenter;
     CreateComponents();
     BindEvents();
     ActionComboBox->SetItemIndex(RunProgramItem);

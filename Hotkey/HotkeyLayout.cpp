@@ -23,6 +23,24 @@ TImage* MakePicture(TComponent* owner, int left, int top, int size, int tag, con
     return picture;
 }
 
+using MouseButtonHandler = void (THotkeyForm::*)(TObject*, TMouseButton, TShiftState, int, int);
+using MouseMoveHandler = void (THotkeyForm::*)(TObject*, TShiftState, int, int);
+
+// Hands a picture's presses, moves and releases to three handlers of the form.
+void RouteMouseTo(THotkeyForm* form, TImage* picture, MouseButtonHandler down, MouseMoveHandler move,
+                  MouseButtonHandler up)
+{
+    picture->OnMouseDown = [form, down](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        (form->*down)(sender, button, shift, x, y);
+    };
+    picture->OnMouseMove = [form, move](TObject* sender, TShiftState shift, int x, int y) {
+        (form->*move)(sender, shift, x, y);
+    };
+    picture->OnMouseUp = [form, up](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        (form->*up)(sender, button, shift, x, y);
+    };
+}
+
 void AddColumn(TListView* list, const char* caption, int width)
 {
     TListColumn* column = list->Columns.Add();
@@ -70,34 +88,18 @@ void THotkeyForm::CreateCommandPictures()
     DisableAllmage = MakePicture(this, 8, 240, 32, 4, "Disable All Hotkey");
     DeleteAlImage = MakePicture(this, 8, 280, 32, 5, "Delete All Hotkey");
     for (TImage* picture : {AddHotkeyImage, DeleteHotkeyImage, EditHotkeyImage, EnableAlImage, DisableAllmage,
-                            DeleteAlImage}) {
-        picture->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-            ImageMouseDown(sender, button, shift, x, y);
-        };
-        picture->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
-            ImageMouseMove(sender, shift, x, y);
-        };
-        picture->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-            ImageMouseUp(sender, button, shift, x, y);
-        };
-    }
+                            DeleteAlImage})
+        RouteMouseTo(this, picture, &THotkeyForm::ImageMouseDown, &THotkeyForm::ImageMouseMove,
+                     &THotkeyForm::ImageMouseUp);
 }
 
 void THotkeyForm::CreateWindowButtons()
 {
     MinimizeImage = MakePicture(this, 460, 8, 14, 0, "Minimize");
     CloseButtonImage = MakePicture(this, 476, 8, 14, 0, "Close Hotkey Program");
-    for (TImage* picture : {MinimizeImage, CloseButtonImage}) {
-        picture->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-            MinimizeCloseButtonImageMouseDown(sender, button, shift, x, y);
-        };
-        picture->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
-            MinimizeCloseButtonImageMouseMove(sender, shift, x, y);
-        };
-        picture->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-            MinimizeCloseButtonImageMouseUp(sender, button, shift, x, y);
-        };
-    }
+    for (TImage* picture : {MinimizeImage, CloseButtonImage})
+        RouteMouseTo(this, picture, &THotkeyForm::MinimizeCloseButtonImageMouseDown,
+                     &THotkeyForm::MinimizeCloseButtonImageMouseMove, &THotkeyForm::MinimizeCloseButtonImageMouseUp);
 }
 
 void THotkeyForm::CreateListViews()

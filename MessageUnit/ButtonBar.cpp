@@ -64,6 +64,31 @@ TImage* MakeFramePicture(TComponent* owner, int left, int top)
     return picture;
 }
 
+void TrackButtonHover(TControl* face, const TImage* frame, int& captureActive, int x, int y,
+                      const std::function<void()>& entered)
+{
+    if (captureActive == 0) {
+        captureActive = 1;
+        SetCaptureControl(face);
+        entered();
+    }
+    if (!InsideFrame(x, y, frame->Width, frame->Height)) {
+        captureActive = 0;
+        ReleaseCapture();
+    }
+}
+
+TButtonBarForm::TButtonBarForm(TComponent* owner, const char* windowClass, const char* caption, int clientWidth,
+                               int clientHeight)
+    : TForm(owner, windowClass)
+{
+    BorderStyle = bsNone;
+    Caption = caption;
+    ClientWidth = clientWidth;
+    ClientHeight = clientHeight;
+    Position = poScreenCenter;
+}
+
 void TButtonBarForm::OnNcHitTest(TMessage& message)
 {
     const bool inBand = InCaptionBand(Handle(), message.LParam, CaptionBandWidth());

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 class TComponent;
 class TImage;
 
@@ -48,11 +50,20 @@ void FillPlainBackground(TImage* background);
 // The picture a button frame is drawn on: 73 x 21, under the face's label.
 TImage* MakeFramePicture(TComponent* owner, int left, int top);
 
+// A pointer move on a button face. On the first one the face takes the
+// mouse, so that it keeps getting the moves after the pointer has left, and
+// `entered` runs; once the pointer is off the frame the mouse is given back.
+// `captureActive` is the dialog's own flag of that capture.
+void TrackButtonHover(TControl* face, const TImage* frame, int& captureActive, int x, int y,
+                      const std::function<void()>& entered);
+
 // What both dialogs' windows answer alike: a drag band along the top
 // (WM_NCHITTEST) and the self-click once shown (WM_FAKE).
 class TButtonBarForm : public TForm {
 public:
-    using TForm::TForm;
+    // Borderless, centred on the screen, of the given client size.
+    TButtonBarForm(TComponent* owner, const char* windowClass, const char* caption, int clientWidth,
+                   int clientHeight);
 
     void Dispatch(TMessage& message) override;
     void OnNcHitTest(TMessage& message);

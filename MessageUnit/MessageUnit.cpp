@@ -1,7 +1,6 @@
 #include "MessageUnit/MessageUnit.h"
 
 #include "MessageUnit/ButtonBar.h"
-#include "platform/PointerInput.h"
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/WindowPlace.h"
@@ -42,13 +41,8 @@ namespace {
 constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
 }  // namespace
 
-TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageForm")
+TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageForm", "MessageForm", 299, 109)
 {
-    BorderStyle = bsNone;
-    Caption = "MessageForm";
-    ClientWidth = 299;
-    ClientHeight = 109;
-    Position = poScreenCenter;
     CreateComponents();
     MessageLabel->Font.Color = MessageTextColor;
     OnShow = [this](TObject* sender) { FormShow(sender); };
@@ -157,16 +151,10 @@ void TMessageForm::CancelLabelClick(TObject*)
 void TMessageForm::OnMouseMove(TObject* sender, TShiftState, int x, int y)
 {
     TImage* frame = sender == SureLabel ? SureImage : CancelImage;
-    if (MessageCaptureActive == 0) {
-        MessageCaptureActive = 1;
-        SetCaptureControl(static_cast<TControl*>(sender));
+    TrackButtonHover(static_cast<TControl*>(sender), frame, MessageCaptureActive, x, y, [this, sender] {
         WORD key = sender == SureLabel ? KeyLeft : KeyRight;
         FormKeyDown(nullptr, key, 0);
-    }
-    if (!InsideFrame(x, y, frame->Width, frame->Height)) {
-        MessageCaptureActive = 0;
-        ReleaseCapture();
-    }
+    });
 }
 
 int TMessageForm::CaptionBandWidth()

@@ -25,12 +25,7 @@ std::unique_ptr<HotkeyTable> ZeroTable()
 void PutSlot(HotkeyTable& table, int index, uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter,
              uint32_t enabled = 1)
 {
-    HotkeySlot& slot = table.Slots[index];
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = action;
-    slot.Enabled = enabled;
-    slot.Parameter = parameter;
+    table.Slots[index] = MakeSlot(modifier, scanCode, action, parameter, enabled);
 }
 
 class TableFileTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -88,6 +89,27 @@ LONG SettledEdge(HWND window, LONG RECT::*edge)
 LONG SettledLeft(HWND window)
 {
     return SettledEdge(window, &RECT::left);
+}
+
+// A held Ctrl+Alt+Left slides the window; `interrupt` runs once it has gone
+// three steps, with the keys still down. Where it settled after that, and
+// where it was 300 ms later.
+struct InterruptedSlide {
+    bool Moving;
+    LONG Stopped;
+    LONG Later;
+};
+InterruptedSlide SlideLeftAndInterrupt(HWND window, const std::function<void()>& interrupt)
+{
+    const LONG start = SettledLeft(window);
+    HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    const bool moving = WaitUntil([&] { return (start - Bounds(window).left) / Step >= 3; });
+    interrupt();
+    const LONG stopped = SettledLeft(window);
+    Sleep(300);
+    const LONG later = Bounds(window).left;
+    ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
+    return {moving, stopped, later};
 }
 
 // A window of the test's own in front: records the keys that reach it.
@@ -417,16 +439,10 @@ TEST_F(KeySourceE2ETest, ADisarmedSlotDoesNothingAndEveryOtherKeyReachesTheWindo
 TEST_F(KeySourceE2ETest, ALockedSessionEndsAHeldMoveAlthoughTheKeyNeverCameUp)
 {
     ASSERT_TRUE(BringToFront(main_));
-    const LONG start = SettledLeft(main_);
-    HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
-    const bool moving = WaitUntil([&] { return (start - Bounds(main_).left) / Step >= 3; });
-    PostMessageA(source_->Window(), WM_WTSSESSION_CHANGE, WtsSessionLock, 0);
-    const LONG stopped = SettledLeft(main_);
-    Sleep(300);
-    const LONG later = Bounds(main_).left;
-    ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
-    ASSERT_TRUE(moving);
-    EXPECT_EQ(later, stopped) << "the owed key-up stopped the move while the key was still down";
+    const InterruptedSlide slide = SlideLeftAndInterrupt(
+        main_, [this] { PostMessageA(source_->Window(), WM_WTSSESSION_CHANGE, WtsSessionLock, 0); });
+    ASSERT_TRUE(slide.Moving);
+    EXPECT_EQ(slide.Later, slide.Stopped) << "the owed key-up stopped the move while the key was still down";
 }
 
 // The program's list view that holds this many rows.
@@ -558,16 +574,9 @@ TEST(KeySourceRecoveryE2ETest, AKilledKeySourceLeavesNoWindowSlidingAndANewOneEn
     ASSERT_TRUE(KeysReachTheProgram(main));
 
     ASSERT_TRUE(BringToFront(main));
-    const LONG start = SettledLeft(main);
-    HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
-    const bool moving = WaitUntil([&] { return (start - Bounds(main).left) / Step >= 3; });
-    source->Kill();
-    const LONG stopped = SettledLeft(main);
-    Sleep(300);
-    const LONG later = Bounds(main).left;
-    ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
-    ASSERT_TRUE(moving);
-    EXPECT_EQ(later, stopped) << "the window went on sliding after the key source died";
+    const InterruptedSlide slide = SlideLeftAndInterrupt(main, [&source] { source->Kill(); });
+    ASSERT_TRUE(slide.Moving);
+    EXPECT_EQ(slide.Later, slide.Stopped) << "the window went on sliding after the key source died";
 
     // A key-down whose key-up never comes, then a new key source.
     const LONG before = SettledLeft(main);

@@ -8,7 +8,6 @@
 set -euo pipefail
 release="$1"
 source "$(dirname "$0")/e2e_lib.sh"
-failure_picture="$(dirname "$release")/chrome_e2e-failure.png"
 
 main_hidden() { ! viewable "$window"; }
 nothing_of_ours_shown() { [ -z "$(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null)" ]; }

@@ -7,7 +7,9 @@
 export WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 skipped=77
-failure_picture=""
+# A picture of the screen at a failure, beside the release folder and named
+# after the test script.
+failure_picture="${release:+$(dirname "$release")/$(basename "$0" .sh)-failure.png}"
 program=$(mktemp -d)
 pid=""
 
@@ -30,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A failure leaves a picture of the screen, when the test names a file for it.
+# A failure leaves a picture of the screen.
 fail() {
     echo "FAIL: $*"
     if [ -n "$failure_picture" ]; then

@@ -8,7 +8,6 @@
 set -euo pipefail
 release="$1"; recorder="$2"
 source "$(dirname "$0")/e2e_lib.sh"
-failure_picture="$(dirname "$release")/keys_e2e-failure.png"
 step=4
 
 keys_pid=""

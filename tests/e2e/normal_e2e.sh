@@ -10,7 +10,6 @@
 set -euo pipefail
 release="$1"; table_tool="$2"
 source "$(dirname "$0")/e2e_lib.sh"
-failure_picture="$(dirname "$release")/normal_e2e-failure.png"
 step=10
 
 release_keys_and_clean_up() {

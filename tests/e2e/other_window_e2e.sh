@@ -8,7 +8,6 @@
 set -euo pipefail
 release="$1"; other_exe="$2"; table_tool="$3"
 source "$(dirname "$0")/e2e_lib.sh"
-failure_picture="$(dirname "$release")/other_window_e2e-failure.png"
 step=4
 
 other_pid=""

@@ -82,12 +82,7 @@ std::vector<uint8_t> TableFileBytes(const std::function<void(HotkeyTable&)>& fil
 void PutSlot(HotkeyTable& table, int index, uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter,
              uint32_t enabled)
 {
-    HotkeySlot& slot = table.Slots[index];
-    slot.Modifier = modifier;
-    slot.ScanCode = scanCode;
-    slot.Action = action;
-    slot.Parameter = parameter;
-    slot.Enabled = enabled;
+    table.Slots[index] = MakeSlot(modifier, scanCode, action, parameter, enabled);
 }
 
 void PutPath(HotkeyTable& table, int record, const char* text)
