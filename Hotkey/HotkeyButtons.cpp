@@ -71,7 +71,6 @@ void THotkeyForm::ImageMouseMove(TObject* sender, TShiftState, int x, int y)
 {
     if (!ImageCaptureActive) {
         ImageCaptureActive = 1;
-        ReleaseCapture();
         ::SetCaptureControl(PictureOf(sender));
     }
     if (OnFace(x, y)) {
@@ -91,13 +90,13 @@ void THotkeyForm::ImageMouseMove(TObject* sender, TShiftState, int x, int y)
     // A pending press keeps the capture, so that the release is heard.
     if (!ImageButtonPressed && !InsideCaptureBox(x, y)) {
         ImageCaptureActive = 0;
-        ReleaseCapture();
+        ::SetCaptureControl(nullptr);
     }
 }
 
 void THotkeyForm::ImageMouseUp(TObject* sender, TMouseButton, TShiftState, int x, int y)
 {
-    ReleaseCapture();
+    ::SetCaptureControl(nullptr);
     ImageCaptureActive = 0;
     ShowCommandLook(ImageList, sender, LookNormal);
     if (OnFace(x, y) && ImageButtonState == LookPressed)

@@ -106,7 +106,7 @@ void THotkeyForm::MinimizeCloseButtonImageMouseMove(TObject* sender, TShiftState
     // A pending press keeps the capture, so that the release is heard.
     if (!WindowButtonPressed) {
         WindowButtonCaptureActive = 0;
-        ReleaseCapture();
+        ::SetCaptureControl(nullptr);
         WindowButtonBase = 0;
     }
 }
@@ -125,7 +125,7 @@ void THotkeyForm::MinimizeCloseButtonImageMouseDown(TObject* sender, TMouseButto
 
 void THotkeyForm::MinimizeCloseButtonImageMouseUp(TObject* sender, TMouseButton, TShiftState, int x, int y)
 {
-    ReleaseCapture();
+    ::SetCaptureControl(nullptr);
     WindowButtonCaptureActive = 0;
     ShowWindowButtonLook(MinimizeCloseImageList, sender, LookNormal);
     WindowButtonState = LookNormal;

@@ -74,7 +74,7 @@ void TrackButtonHover(TControl* face, const TImage* frame, int& captureActive, i
     }
     if (!InsideFrame(x, y, frame->Width, frame->Height)) {
         captureActive = 0;
-        ReleaseCapture();
+        SetCaptureControl(nullptr);
     }
 }
 
