@@ -1,6 +1,7 @@
 // The main window's frame replacements on the real form: the title band
 // that drags it, the painted minimize and close buttons, the way back from
 // the notification area, and the resume from suspend.
+#include "MessageUnit/MessageUnit.h"
 #include "tests/Hotkey/ChromeFixture.h"
 
 #include <atomic>
@@ -396,6 +397,36 @@ TEST_F(MainTrayIconTest, ALeftClickBringsTheWindowBackAboveOtherWindows)
         EXPECT_EQ(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
         DestroyWindow(other);
     }
+}
+
+// A warning open while the window is covered: the click brings the window
+// up, and the warning it waits for comes with it, above it (the dialogs are
+// owned by the main window).
+TEST_F(MainTrayIconTest, AClickKeepsAnOpenWarningAboveTheWindow)
+{
+    HWND window = form_->Handle();
+    HWND warning = MessageForm->Handle();
+    TTrayIcon* tray = form_->MainFormTrayIcon;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    HWND other = CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, frame.left, frame.top,
+                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    std::atomic<bool> windowUp{false};
+    std::atomic<bool> warningAbove{false};
+    std::thread user([&] {
+        WaitUntil([&] { return IsWindowVisible(warning) != 0; });
+        SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        PostMessageA(tray->NotifyWindow(), TTrayIcon::CallbackMessage, tray->IconId(), WM_LBUTTONUP);
+        windowUp = WaitUntil([&] { return IsAbove(window, other); });
+        warningAbove = WaitUntil([&] { return IsAbove(warning, window); }, 2000);
+        PostMessageA(warning, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    Warn("A warning the user has not answered yet.");
+    user.join();
+    DestroyWindow(other);
+    EXPECT_TRUE(windowUp);
+    EXPECT_TRUE(warningAbove) << "the warning is not hidden behind the window it keeps disabled";
 }
 
 }  // namespace
