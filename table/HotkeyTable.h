@@ -130,6 +130,8 @@ bool IsSlotIndex(int slotIndex);
 bool IsNormalSlot(int slotIndex);
 bool IsFnSlot(int slotIndex);
 bool IsSlotUsed(const HotkeySlot& slot);
+// The used slots among the normal ones, wherever they lie.
+int CountUsedNormalSlots(const HotkeyTable& table);
 // A used slot, enabled unless told otherwise.
 HotkeySlot MakeSlot(uint8_t modifier, uint8_t scanCode, uint8_t action, int32_t parameter, uint32_t enabled = 1);
 // The lowest free Fn slot, or -1 when all five are used.

@@ -17,14 +17,6 @@ bool IsZeroed(const HotkeySlot& slot)
     return std::memcmp(&slot, &zero, sizeof slot) == 0;
 }
 
-int CountUsedNormalSlots(const HotkeyTable& table)
-{
-    int used = 0;
-    for (int i = 0; i < NormalSlotCount; ++i)
-        used += IsSlotUsed(table.Slots[i]) ? 1 : 0;
-    return used;
-}
-
 bool HasValidKey(const HotkeySlot& slot, bool fnSlot)
 {
     bool modifierOk = fnSlot ? slot.Modifier == FnModifier : IsModifierCode(slot.Modifier);
@@ -143,6 +135,14 @@ int FirstFreeFnSlot(const HotkeyTable& table)
         if (table.Slots[i].Modifier == 0)
             return i;
     return -1;
+}
+
+int CountUsedNormalSlots(const HotkeyTable& table)
+{
+    int used = 0;
+    for (int i = 0; i < NormalSlotCount; ++i)
+        used += IsSlotUsed(table.Slots[i]) ? 1 : 0;
+    return used;
 }
 
 bool IsSlotUsed(const HotkeySlot& slot)

@@ -533,14 +533,6 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
-void CountNormalSlots(HotkeyTable& table)
-{
-    uint32_t used = 0;
-    for (int i = 0; i < NormalSlotCount; ++i)
-        used += IsSlotUsed(table.Slots[i]) ? 1 : 0;
-    table.Header.NormalCount = used;
-}
-
 } // namespace
 
 std::string FormatTableText(const HotkeyTable& table)
@@ -578,6 +570,6 @@ bool ParseTableText(const std::string& text, HotkeyTable& table, std::vector<std
     }
     if (!formatSeen && errors.empty())
         errors.push_back("line 1: the first line must be \"" + std::string(TableTextFormatLine) + "\"");
-    CountNormalSlots(table);
+    table.Header.NormalCount = static_cast<uint32_t>(CountUsedNormalSlots(table));
     return errors.empty();
 }

@@ -27,10 +27,7 @@ int PutText(HotkeyTable& table, const std::string& text)
 
 void Finish(HotkeyTable& table)
 {
-    uint32_t used = 0;
-    for (int i = 0; i < NormalSlotCount; ++i)
-        used += IsSlotUsed(table.Slots[i]) ? 1 : 0;
-    table.Header.NormalCount = used;
+    table.Header.NormalCount = static_cast<uint32_t>(CountUsedNormalSlots(table));
     ASSERT_TRUE(ObeysTableRules(table));
 }
 
