@@ -1,7 +1,7 @@
 #include "platform/TOpenDialog.h"
 
 #include "platform/FilePaths.h"
-#include "platform/TApplication.h"
+#include "platform/Messages.h"
 
 #include <vector>
 

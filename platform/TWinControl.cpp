@@ -1,6 +1,6 @@
 #include "platform/TWinControl.h"
 
-#include "platform/TApplication.h"
+#include "platform/Messages.h"
 #include "platform/TForm.h"
 
 #include <unordered_map>
