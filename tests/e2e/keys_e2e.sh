@@ -24,6 +24,8 @@ trap release_keys_and_clean_up EXIT
 
 starts() { [ -f "$program/started.txt" ] && wc -l <"$program/started.txt" || echo 0; }
 started_times() { [ "$(starts)" = "$1" ]; }
+# Wine shows a process's Windows path as its command line.
+started_program_gone() { ! pgrep -f "$(basename "$program").record_args\.exe" >/dev/null; }
 
 # A held key moved the window by whole steps, more than one of them, and no
 # further once it came up.
@@ -53,9 +55,13 @@ keys_pid=$!
 start_program
 # A click on the title band puts the main window in front and the keyboard on
 # the desktop.
-read -r x0 y0 < <(window_origin)
-point_at $((x0 + 250)) $((y0 + 20))
-xdotool click 1
+click_title_band() {
+    local x y
+    read -r x y < <(window_origin)
+    point_at $((x + 250)) $((y + 20))
+    xdotool click 1
+}
+click_title_band
 sleep 2   # the key source looks for the program's slots about twice a second
 
 left=$(settled 1)
@@ -75,6 +81,13 @@ echo "the Applications key as Fn with Up moves the main window up by $((top - af
 # Last: the started program may take the foreground.
 xdotool key ctrl+alt+r
 eventually started_times 1 || fail "Ctrl+Alt+R started the program $(starts) times, not once"
+# The started console program takes the foreground while it runs, and keys
+# pressed while Wine moves the foreground between processes can be lost on
+# the X side before any hook sees them. Press again as a user would: once
+# it has gone, with the main window clicked to the front.
+eventually started_program_gone || fail "the started program did not end"
+click_title_band
+sleep 0.5
 xdotool key ctrl+alt+r
 eventually started_times 2 || fail "a second Ctrl+Alt+R left $(starts) starts, not 2"
 sleep 1
