@@ -6,6 +6,7 @@
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/KeySourceKeeper.h"
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
@@ -264,6 +265,11 @@ void THotkeyForm::OnEndSession(TMessage& message)
     // The session must not wait: a failure here is not shown.
     if (message.WParam) {
         SaveTableOnce();
+        // Asked to close (by an installer's restart manager), not ending
+        // with the session: a program left running with every hotkey
+        // disarmed would only look alive.
+        if (message.LParam & ENDSESSION_CLOSEAPP)
+            PostMessageA(Handle(), WM_CLOSE, 0, 0);
         return;
     }
     // The log-off or shutdown was cancelled (or, under some systems, the
@@ -312,6 +318,9 @@ void THotkeyForm::Dispatch(TMessage& message)
         return;
     case WM_TABLELOADNOTICE:
         OnTableLoadNotice(message);
+        return;
+    case WM_KEYSOURCEENDED:
+        OnKeySourceEnded();
         return;
     case WM_CANCELMODE:
         OnCaptureLost();

@@ -32,6 +32,44 @@ void StopWatchingKeySource()
 }
 }  // namespace
 
+namespace {
+HANDLE OpenProcessToWatch(DWORD processId)
+{
+    return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+}
+
+bool EndsWithKeySourceName(const std::wstring& path)
+{
+    const std::wstring name = L"\\HotkeyKeys.exe";
+    return path.size() >= name.size() &&
+           CompareStringOrdinal(path.c_str() + path.size() - name.size(), int(name.size()), name.c_str(),
+                                int(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsKeySourceImage(HANDLE process)
+{
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD size = DWORD(sizeof path / sizeof path[0]);
+    // Unreadable is not proof of another program: keep it.
+    return !QueryFullProcessImageNameW(process, 0, path, &size) || EndsWithKeySourceName(std::wstring(path, size));
+}
+}  // namespace
+
+CallSeam<HANDLE(DWORD processId)> OpenKeySourceProcess{OpenProcessToWatch};
+
+ProcessLook LookAtKeySourceProcess(DWORD processId, HANDLE* opened)
+{
+    HANDLE process = OpenKeySourceProcess(processId);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED ? ProcessLook::Unknown : ProcessLook::Gone;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT && IsKeySourceImage(process);
+    if (running && opened)
+        *opened = process;
+    else
+        CloseHandle(process);
+    return running ? ProcessLook::Running : ProcessLook::Gone;
+}
+
 bool KeySourceProcessEnded()
 {
     const DWORD id = PublishedKeySourceProcess();
@@ -39,10 +77,13 @@ bool KeySourceProcessEnded()
         return false;
     if (id != WatchedKeySourceId) {
         StopWatchingKeySource();
-        WatchedKeySource = OpenProcess(SYNCHRONIZE, FALSE, id);
         WatchedKeySourceId = id;
+        if (LookAtKeySourceProcess(id, &WatchedKeySource) == ProcessLook::Unknown)
+            return false;  // looked at again next time
     }
     if (WatchedKeySource && WaitForSingleObject(WatchedKeySource, 0) != WAIT_OBJECT_0)
+        return false;
+    if (!WatchedKeySource && LookAtKeySourceProcess(id) == ProcessLook::Unknown)
         return false;
     ForgetKeySourceProcess(id);
     StopWatchingKeySource();

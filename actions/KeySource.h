@@ -40,7 +40,18 @@ constexpr int KeySourceBufferSize = 200;
 DWORD WINAPI KeySourceListener(LPVOID event);
 
 // True once the key source process that the block names has ended; it is
-// then forgotten. False while it runs or when none is named.
+// then forgotten. False while it runs, when none is named, and when the
+// system will not let the program look (a key source of a higher integrity
+// level is not ended for that).
 bool KeySourceProcessEnded();
+
+enum class ProcessLook { Running, Gone, Unknown };
+// Opens a process to wait on it and read its file name; a seam, so a test
+// can be refused as Windows refuses a process running as administrator.
+extern CallSeam<HANDLE(DWORD processId)> OpenKeySourceProcess;
+// A process id that names no process, or one that is no key source any more
+// (the id was used again), is Gone; Unknown when it cannot be opened.
+// `opened` receives the open handle of a running key source, when asked for.
+ProcessLook LookAtKeySourceProcess(DWORD processId, HANDLE* opened = nullptr);
 // Posts one slot event per whole 2-byte record; a trailing odd byte is dropped.
 void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount);

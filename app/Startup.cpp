@@ -1,8 +1,10 @@
 #include "app/Startup.h"
 
 #include "Hotkey/Hotkey.h"
+#include "actions/KeySourceKeeper.h"
 #include "platform/FilePaths.h"
 #include "platform/TApplication.h"
+#include "tools/HotkeyKeys/KeySourceOptions.h"
 
 #include <cstring>
 
@@ -64,6 +66,8 @@ void RunApplication(HINSTANCE instance, TApplication& application)
         }
         application.Initialize();
         application.CreateForm(HotkeyForm);
+        if (HotkeyForm)
+            StartKeySourceKeeping(HotkeyForm->Handle(), FnStandInSwitch);
         application.Run();
     });
 }
@@ -71,6 +75,25 @@ void RunApplication(HINSTANCE instance, TApplication& application)
 }  // namespace
 
 CallSeam<int()> ReadScreenBitsPerPixel{ScreenBitsPerPixel};
+std::string FnStandInSwitch;
+
+namespace {
+// A key the key source would refuse is not passed on: told instead, and the
+// key source runs for the normal hotkeys.
+void KeepTheKeySource(HWND mainWindow, const std::string& fnStandIn)
+{
+    const bool known = fnStandIn.empty() || StandInKeyFromText(fnStandIn) != 0;
+    if (known)
+        KeepKeySource(mainWindow, fnStandIn);
+    else
+        KeepKeySource(mainWindow, "",
+                      "The Fn stand-in key \"" + fnStandIn +
+                          "\" is not known, so no key plays the Fn key. Known keys: apps, lwin, rwin, rctrl, ralt, "
+                          "scroll, pause, capslock or a virtual-key number.");
+}
+}  // namespace
+
+CallSeam<void(HWND mainWindow, const std::string& fnStandIn)> StartKeySourceKeeping{KeepTheKeySource};
 
 int HotkeyMain(HINSTANCE instance)
 {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 extern const char* const SingleInstanceMutexName;
 extern const char* const ColourDepthMessage;
 extern const char* const PathTooLongMessage;
@@ -14,6 +16,12 @@ extern const char* const PathTooLongMessage;
 // The screen's bits per pixel; a seam because no virtual display can be
 // made with fewer than 8 bits.
 extern CallSeam<int()> ReadScreenBitsPerPixel;
+
+// The word after --fn-key on the command line, "" for none.
+extern std::string FnStandInSwitch;
+// Keeps the key source running once the main window exists; a seam, so that
+// a test of the start-up starts no key source of its own.
+extern CallSeam<void(HWND mainWindow, const std::string& fnStandIn)> StartKeySourceKeeping;
 
 // Everything WinMain does; returns 0 on every path.
 int HotkeyMain(HINSTANCE instance);

@@ -5,5 +5,6 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     NormalKindOffered = HasNormalSwitch(commandLine) ? 1 : 0;
+    FnStandInSwitch = FnKeySwitch(commandLine);
     return HotkeyMain(instance);
 }

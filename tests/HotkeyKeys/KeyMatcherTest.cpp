@@ -224,6 +224,32 @@ TEST(KeyMatcherArmingTest, OnlyWellFormedSlotsAreArmedAndTheLowerOfTwoWins)
     EXPECT_FALSE(matcher.OnKey(Down('A', ScanA)).Post);
 }
 
+TEST_F(KeyMatcherTest, ASwallowedPressWhileAltOrWinIsDownAsksForTheMenuMask)
+{
+    const KeyStroke leftWin = Down(vk::LeftWin, 0x5B, true);
+    const struct {
+        const char* name;
+        std::vector<KeyStroke> modifiers;
+        KeyStroke key;
+        bool mask;
+    } cases[] = {
+        {"Ctrl+Alt+R, swallowed", {LeftCtrl, LeftAlt}, KeyR, true},
+        {"right Alt", {LeftCtrl, RightAlt}, KeyR, true},
+        {"Win+Ctrl+R, swallowed", {leftWin, LeftCtrl}, KeyR, true},
+        {"Ctrl+R: no Alt, no Win", {LeftCtrl}, KeyR, false},
+        {"Alt+D passes: the key itself ends the bare tap", {LeftAlt}, KeyD, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        matcher_.ReleaseAll();
+        for (const KeyStroke& modifier : c.modifiers)
+            matcher_.OnKey(modifier);
+        EXPECT_EQ(matcher_.OnKey(c.key).MaskMenu, c.mask);
+        EXPECT_FALSE(matcher_.OnKey(c.key).MaskMenu) << "a repeat: the mask went with the press";
+        EXPECT_FALSE(matcher_.OnKey(Released(c.key)).MaskMenu);
+    }
+}
+
 class FnStandInTest : public KeyMatcherTest {
 protected:
     FnStandInTest() : KeyMatcherTest(VkApps) {}
@@ -270,39 +296,24 @@ protected:
     const KeyStroke Apps = Down(VkApps, 0x5D, true);
 };
 
-TEST_F(SystemKeyStateTest, ALostKeyUpOfTheStandInOrAModifierDoesNotLatchIt)
+TEST_F(SystemKeyStateTest, AModifierWhoseKeyUpWasLostDoesNotLatch)
 {
-    const struct {
-        const char* name;
-        KeyStroke latch;      // goes down, and its key-up is lost
-        unsigned systemKey;   // what the system reports for it
-        KeyStroke armed;      // matched while the latch is really held
-        int slot;
-        KeyStroke plain;      // must pass once the latch is known up
-    } cases[] = {
-        {"stand-in", Apps, VkApps, KeyUp, 95, KeyUp},
-        {"left ctrl", LeftCtrl, vk::LeftControl, KeyR, 4, KeyR},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        matcher_.ReleaseAll();
-        held_ = {c.systemKey};
-        matcher_.OnKey(c.latch);
-        EXPECT_TRUE(Posts(matcher_.OnKey(c.armed), c.slot, 0));
-        EXPECT_TRUE(Posts(matcher_.OnKey(Released(c.armed)), c.slot, 1));
-        held_.clear();  // the latch's key-up went by unseen
-        EXPECT_TRUE(Passes(matcher_.OnKey(c.plain))) << "the system says it is up";
-        matcher_.OnKey(Released(c.plain));
-        held_ = {c.systemKey};
-        matcher_.OnKey(c.latch);  // pressed again: held again
-        EXPECT_TRUE(Posts(matcher_.OnKey(c.armed), c.slot, 0));
-        matcher_.OnKey(Released(c.armed));
-    }
+    held_ = {vk::LeftControl};
+    matcher_.OnKey(LeftCtrl);
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyR), 4, 0));
+    EXPECT_TRUE(Posts(matcher_.OnKey(Released(KeyR)), 4, 1));
+    held_.clear();  // its key-up went by unseen
+    EXPECT_TRUE(Passes(matcher_.OnKey(KeyR))) << "the system says it is up";
+    matcher_.OnKey(Released(KeyR));
+    held_ = {vk::LeftControl};
+    matcher_.OnKey(LeftCtrl);  // pressed again: held again
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyR), 4, 0));
 }
 
-TEST_F(SystemKeyStateTest, AStandInTheSystemNeverShowedHeldStaysHeldUntilItsKeyUp)
+TEST_F(SystemKeyStateTest, TheSwallowedStandInIsNeverAskedAboutAndStaysHeldUntilItsKeyUp)
 {
-    // A swallowed key may never reach the system's key state at all.
+    // As on Windows: a key the hook swallowed never shows in the system's
+    // state, so the state cannot be what lets the stand-in go.
     matcher_.OnKey(Apps);
     EXPECT_TRUE(Posts(matcher_.OnKey(KeyUp), 95, 0));
     matcher_.OnKey(Released(KeyUp));
@@ -310,6 +321,65 @@ TEST_F(SystemKeyStateTest, AStandInTheSystemNeverShowedHeldStaysHeldUntilItsKeyU
     matcher_.OnKey(Released(KeyUp));
     matcher_.OnKey(Released(Apps));
     EXPECT_TRUE(Passes(matcher_.OnKey(KeyUp)));
+}
+
+// Keys with time stamps, as a keyboard gives them: a held key repeats after
+// the delay at the keyboard's rate; a key a program sends never repeats.
+KeyStroke At(KeyStroke key, unsigned time, bool injected = false)
+{
+    key.Time = time;
+    key.Injected = injected;
+    return key;
+}
+
+class RepeatSilenceTest : public KeyMatcherTest {
+protected:
+    static constexpr unsigned Limit = 800;  // delay 500 + rate 33 + margin
+    RepeatSilenceTest() : KeyMatcherTest(VkApps) { matcher_.SetRepeatSilenceLimit(Limit); }
+
+    // The key held from `from` to `to`, repeating as the keyboard does;
+    // the time of its last repeat.
+    unsigned Repeat(const KeyStroke& key, unsigned from, unsigned to)
+    {
+        unsigned last = from;
+        for (unsigned t = from + 500; t <= to; t += 33)
+            matcher_.OnKey(At(key, last = t));
+        return last;
+    }
+    const KeyStroke Apps = Down(VkApps, 0x5D, true);
+};
+
+TEST_F(RepeatSilenceTest, AHeldKeyWhoseRepeatsStoppedIsUpAndItsNextPressActsAgain)
+{
+    Press({At(LeftCtrl, 0), At(LeftAlt, 0)});
+    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyLeft, 10)), 0, 0));
+    const unsigned lastRepeat = Repeat(KeyLeft, 10, 3000);
+    EXPECT_TRUE(matcher_.ExpireSilentKeys(lastRepeat + Limit).empty()) << "still repeating a moment ago";
+    // Its key-up was lost on the secure desktop: the repeats stop.
+    EXPECT_TRUE((matcher_.ExpireSilentKeys(lastRepeat + Limit + 1) == std::vector<SlotEvent>{SlotEvent{0, 1}}));
+    EXPECT_TRUE(matcher_.ExpireSilentKeys(6000).empty()) << "owed once";
+    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyLeft, 7000)), 0, 0)) << "a new press, not a repeat";
+}
+
+TEST_F(RepeatSilenceTest, AKeyASenderHoldsNeverRepeatsAndIsNotLetGo)
+{
+    Press({At(LeftCtrl, 0, true), At(LeftAlt, 0, true)});
+    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyLeft, 10, true)), 0, 0));
+    EXPECT_FALSE(matcher_.HoldsKeyboardKeys());
+    EXPECT_TRUE(matcher_.ExpireSilentKeys(60000).empty());
+    EXPECT_TRUE(Posts(matcher_.OnKey(At(Released(KeyLeft), 60000, true)), 0, 1));
+}
+
+TEST_F(RepeatSilenceTest, TheStandInIsLetGoByTheSameRule)
+{
+    matcher_.OnKey(At(Apps, 0));
+    Repeat(Apps, 0, 1000);
+    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyUp, 1010)), 95, 0)) << "Fn held, repeating until the arrow went down";
+    matcher_.OnKey(At(Released(KeyUp), 1100));
+    EXPECT_TRUE(matcher_.HoldsKeyboardKeys());
+    EXPECT_TRUE(matcher_.ExpireSilentKeys(1010 + Limit + 1).empty()) << "the stand-in posts nothing of its own";
+    EXPECT_FALSE(matcher_.HoldsKeyboardKeys());
+    EXPECT_TRUE(Passes(matcher_.OnKey(At(KeyUp, 4000)))) << "its key-up was lost: the arrow is an arrow";
 }
 
 TEST(KeyMatcherWithoutStandInTest, FnSlotsAreLeftToAVendorDriver)

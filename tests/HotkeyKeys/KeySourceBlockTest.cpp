@@ -43,6 +43,54 @@ HWND SomeWindow()
     return GetDesktopWindow();
 }
 
+// The release key source, running; it finds no program (the tests' block
+// has a name of its own) and is ended with the test.
+class RunningKeySource {
+public:
+    RunningKeySource()
+    {
+        const std::string exe = ReleaseHotkeyExe().substr(0, ReleaseHotkeyExe().rfind('\\') + 1) + "HotkeyKeys.exe";
+        std::string commandLine = "\"" + exe + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info_))
+            info_ = PROCESS_INFORMATION{};
+    }
+    ~RunningKeySource()
+    {
+        if (!info_.hProcess)
+            return;
+        TerminateProcess(info_.hProcess, 0);
+        WaitForSingleObject(info_.hProcess, 10000);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    RunningKeySource(const RunningKeySource&) = delete;
+    RunningKeySource& operator=(const RunningKeySource&) = delete;
+    bool Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD Id() const { return info_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+// The id of a process that has ended; its handle is kept for the run of the
+// tests, so that the system gives the id to no other process meanwhile.
+DWORD EndedProcessId()
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION ended{};
+    std::string commandLine = "cmd.exe /c exit";
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &ended))
+        return 0;
+    WaitForSingleObject(ended.hProcess, 20000);
+    CloseHandle(ended.hThread);
+    return ended.dwProcessId;
+}
+
 TEST(KeySourceBlockTest, AReaderSeesOnlyAPublishedBlockAndEveryChangeInIt)
 {
     const std::string name = PrivateBlockName("changes");
@@ -175,6 +223,44 @@ TEST_F(MainWindowBlockTest, CheckBoxesAndCommandsArmAndDisarmInTheBlock)
     EXPECT_TRUE(ObeysTableRules(*Table));
 }
 
+TEST_F(MainWindowBlockTest, DisarmingEachFnPositionClearsItsOwnRecord)
+{
+    HotkeySlot candidate{};
+    candidate.Modifier = FnModifier;
+    candidate.Enabled = 1;
+    for (int position = 0; position < FnSlotCount; ++position) {
+        SCOPED_TRACE(position);
+        candidate.ScanCode = uint8_t(2 + position);
+        ASSERT_TRUE(RegisterFnHotkey(candidate, FirstFnSlot + position));
+        ASSERT_EQ(Armed().count(FirstFnSlot + position), 1u);
+        EXPECT_TRUE(UnregisterFnHotkey(position));
+        EXPECT_EQ(Armed().count(FirstFnSlot + position), 0u) << "still armed in the block";
+    }
+}
+
+// What the program sees of the process the block names: a key source that
+// runs, one that ended, an id now used by another program, and one the
+// system will not open (a key source running as administrator, as Windows
+// refuses it to a program that is not).
+TEST_F(MainWindowBlockTest, OnlyAKeySourceThatIsGoneCountsAsEnded)
+{
+    const RunningKeySource source;
+    ASSERT_TRUE(source.Running());
+    EXPECT_EQ(LookAtKeySourceProcess(source.Id()), ProcessLook::Running);
+    EXPECT_EQ(LookAtKeySourceProcess(EndedProcessId()), ProcessLook::Gone);
+    EXPECT_EQ(LookAtKeySourceProcess(GetCurrentProcessId()), ProcessLook::Gone) << "the id was used again";
+
+    OpenKeySourceProcess.Replace([](DWORD) -> HANDLE {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    });
+    EXPECT_EQ(LookAtKeySourceProcess(source.Id()), ProcessLook::Unknown);
+    reader_.NameKeySource(source.Id());
+    EXPECT_FALSE(KeySourceProcessEnded()) << "not to be opened is not ended";
+    EXPECT_EQ(PublishedKeySourceProcess(), source.Id());
+    ForgetKeySourceProcess(source.Id());  // the block outlives the test's window
+}
+
 TEST_F(MainWindowBlockTest, ARefusedFnKeyAndIndexesOutsideTheKindArmNothing)
 {
     RegisterFnHotkeyRefusal.Replace([](const HotkeySlot&, int) { return true; });
@@ -207,23 +293,16 @@ TEST_F(MainWindowBlockTest, TheBlockMarksRepeatingSlotsAndNamesTheKeySourceUntil
     EXPECT_FALSE(reader_.Record(95).Repeats);
 
     EXPECT_FALSE(KeySourceProcessEnded()) << "no key source named";
-    reader_.NameKeySource(GetCurrentProcessId());
-    EXPECT_EQ(PublishedKeySourceProcess(), GetCurrentProcessId());
+    const RunningKeySource source;
+    ASSERT_TRUE(source.Running());
+    reader_.NameKeySource(source.Id());
+    EXPECT_EQ(PublishedKeySourceProcess(), source.Id());
     EXPECT_FALSE(KeySourceProcessEnded()) << "it runs";
 
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION ended{};
-    std::string commandLine = "cmd.exe /c exit";
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                               nullptr, &startup, &ended));
-    WaitForSingleObject(ended.hProcess, 20000);
-    reader_.NameKeySource(ended.dwProcessId);
+    reader_.NameKeySource(EndedProcessId());
     EXPECT_TRUE(KeySourceProcessEnded());
     EXPECT_EQ(PublishedKeySourceProcess(), 0u) << "forgotten once seen ended";
     EXPECT_FALSE(KeySourceProcessEnded());
-    CloseHandle(ended.hThread);
-    CloseHandle(ended.hProcess);
 }
 
 }  // namespace

@@ -27,4 +27,21 @@ TEST(CommandLineTest, OnlyTheNormalSwitchAsAWordOfItsOwnCounts)
         EXPECT_EQ(HasNormalSwitch(c.commandLine), c.normal) << (c.commandLine ? c.commandLine : "(none)");
 }
 
+TEST(CommandLineTest, TheFnKeySwitchNamesTheWordAfterIt)
+{
+    const struct {
+        const char* commandLine;
+        const char* key;
+    } cases[] = {
+        {"", ""},
+        {"--fn-key apps", "apps"},
+        {"--normal /FN-KEY 0x5D", "0x5D"},
+        {"--fn-key", ""},
+        {"\"--fn-key\" \"apps\" --normal", "apps"},
+        {"--fn-keys apps", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FnKeySwitch(c.commandLine), c.key) << c.commandLine;
+}
+
 } // namespace

@@ -258,15 +258,41 @@ void EnterPrivateDesktop()
 
 // Other runs in the same session may hold the program's single instance for
 // a while; a start that loses the race ends at once and is tried again.
-std::unique_ptr<ProgramRun> StartProgram(const std::vector<uint8_t>& table)
+std::unique_ptr<ProgramRun> StartProgram(const std::vector<uint8_t>& table, const RunSetup& setup = {})
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         WaitUntil([] { return !MutexExists("VexaHotkeyMutex"); }, 300000);
-        auto run = std::make_unique<ProgramRun>(table);
+        auto run = std::make_unique<ProgramRun>(table, setup);
         if (run->Start())
             return run;
     }
     return nullptr;
+}
+
+// The key source of the session (of the test's desktop), whoever started it.
+HWND KeySourceWindow()
+{
+    return FindWindowA(KeySourceWindowClass, nullptr);
+}
+
+DWORD KeySourceProcessId()
+{
+    DWORD id = 0;
+    HWND window = KeySourceWindow();
+    if (window)
+        GetWindowThreadProcessId(window, &id);
+    return id;
+}
+
+// Ends a process at once, as a crash or kill -9 would.
+void KillProcess(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process)
+        return;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
 }
 
 std::unique_ptr<KeySourceProcess> StartKeySource(const std::string& arguments)
@@ -278,7 +304,8 @@ std::unique_ptr<KeySourceProcess> StartKeySource(const std::string& arguments)
 }
 
 // Slot 0 Ctrl+Alt+Left moves left, 1 Ctrl+Alt+R runs the recorder, 2
-// Ctrl+Alt+D is a disabled move; Fn slot 95 Fn+Up moves up.
+// Ctrl+Alt+D is a disabled move, 3 Alt+M moves a pixel; Fn slot 95 Fn+Up
+// moves up.
 std::vector<uint8_t> KeyTable(const std::string& recorder)
 {
     return TableFileBytes([&](HotkeyTable& t) {
@@ -286,7 +313,8 @@ std::vector<uint8_t> KeyTable(const std::string& recorder)
         PutSlot(t, 1, ModCtrlAlt, 19, ActRunProgram, 0, 1);
         PutPath(t, 0, recorder.c_str());
         PutSlot(t, 2, ModCtrlAlt, 32, ActMoveLeft, Step, 0);
-        t.Header.NormalCount = 3;
+        PutSlot(t, 3, ModAlt, 50, ActMoveLeft, 1, 1);  // Alt+M
+        t.Header.NormalCount = 4;
         PutSlot(t, 95, FnModifier, 72, ActMoveUp, Step, 1);
     });
 }
@@ -332,17 +360,14 @@ protected:
     {
         EnterPrivateDesktop();
         recorder_ = new std::string(CopyRecorder());
-        run_ = StartProgram(KeyTable(*recorder_)).release();
-        if (run_)
-            source_ = StartKeySource("--fn-key apps").release();
+        // Started alone, as a user starts it: it starts its key source.
+        run_ = StartProgram(KeyTable(*recorder_), RunSetup{"--fn-key apps"}).release();
     }
 
     static void TearDownTestSuite()
     {
-        delete source_;
         delete run_;
         delete recorder_;
-        source_ = nullptr;
         run_ = nullptr;
         recorder_ = nullptr;
     }
@@ -350,21 +375,18 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(run_, nullptr) << "Hotkey.exe did not start";
-        ASSERT_NE(source_, nullptr);
-        ASSERT_TRUE(source_->Running()) << "HotkeyKeys.exe did not start";
+        ASSERT_TRUE(WaitUntil([] { return KeySourceWindow() != nullptr; })) << "Hotkey.exe started no key source";
         main_ = run_->MainWindow();
         ASSERT_TRUE(KeysReachTheProgram(main_));
     }
 
     static std::string* recorder_;
     static ProgramRun* run_;
-    static KeySourceProcess* source_;
     HWND main_ = nullptr;
 };
 
 std::string* KeySourceE2ETest::recorder_ = nullptr;
 ProgramRun* KeySourceE2ETest::run_ = nullptr;
-KeySourceProcess* KeySourceE2ETest::source_ = nullptr;
 
 TEST_F(KeySourceE2ETest, RunProgramStartsOncePerPressAndTheKeyNeverReachesAWindow)
 {
@@ -440,7 +462,7 @@ TEST_F(KeySourceE2ETest, ALockedSessionEndsAHeldMoveAlthoughTheKeyNeverCameUp)
 {
     ASSERT_TRUE(BringToFront(main_));
     const InterruptedSlide slide = SlideLeftAndInterrupt(
-        main_, [this] { PostMessageA(source_->Window(), WM_WTSSESSION_CHANGE, WtsSessionLock, 0); });
+        main_, [] { PostMessageA(KeySourceWindow(), WM_WTSSESSION_CHANGE, WtsSessionLock, 0); });
     ASSERT_TRUE(slide.Moving);
     EXPECT_EQ(slide.Later, slide.Stopped) << "the owed key-up stopped the move while the key was still down";
 }
@@ -510,6 +532,72 @@ TEST_F(KeySourceE2ETest, ACancelledSessionEndLeavesTheKeysWorking)
     EXPECT_TRUE(KeysReachTheProgram(main_));
 }
 
+// Windows drops a hook that was slow once and tells no one; the test switch
+// drops it the same way. Raw keyboard input shows the keys the hook misses,
+// and the key source puts its hook in again.
+TEST_F(KeySourceE2ETest, AHookDroppedUnnoticedIsPutInAgainAndTheKeysWorkWithinSeconds)
+{
+    KeySourceProcess drop("--drop-hook");
+    DWORD exitCode = 99;
+    ASSERT_TRUE(drop.Ended(20000, exitCode));
+    ASSERT_EQ(exitCode, 0u);
+    ASSERT_TRUE(BringToFront(main_));
+    const LONG before = SettledLeft(main_);
+    PressKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});  // seen by raw input alone
+    Sleep(300);
+    EXPECT_EQ(SettledLeft(main_), before) << "the hook was really gone";
+    const DWORD start = GetTickCount();
+    EXPECT_TRUE(KeysReachTheProgram(main_));
+    EXPECT_LT(GetTickCount() - start, 5000u) << "the keys came back within a few seconds";
+}
+
+// A window of the test's own that counts the menu openings a bare Alt tap
+// asks it for.
+class MenuKeyCounter {
+public:
+    MenuKeyCounter()
+    {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "MenuKeyCounterWindow";
+        RegisterClassA(&windowClass);
+        window_ = CreateWindowExA(0, "MenuKeyCounterWindow", "menu counter", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500,
+                                  300, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        Count = 0;
+    }
+    ~MenuKeyCounter() { DestroyWindow(window_); }
+    MenuKeyCounter(const MenuKeyCounter&) = delete;
+    MenuKeyCounter& operator=(const MenuKeyCounter&) = delete;
+    HWND Window() const { return window_; }
+    static int Count;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+            ++Count;
+            return 0;  // counted, not opened: the test goes on
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    HWND window_;
+};
+int MenuKeyCounter::Count = 0;
+
+TEST_F(KeySourceE2ETest, ASwallowedAltKeyOpensNoMenuAndABareAltTapStillDoes)
+{
+    MenuKeyCounter front;
+    ASSERT_TRUE(BringToFront(front.Window()));
+    const LONG before = Bounds(front.Window()).left;
+    PressKeys({VK_LMENU, 'M'});
+    ASSERT_TRUE(PumpUntil([&] { return Bounds(front.Window()).left != before; }, 5000)) << "Alt+M was the hotkey";
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(MenuKeyCounter::Count, 0) << "the release of Alt after a swallowed key opened the menu";
+    PressKeys({VK_LMENU});
+    EXPECT_TRUE(PumpUntil([] { return MenuKeyCounter::Count == 1; }, 5000)) << "a bare Alt tap asks for the menu";
+}
+
 // The key source on its own: before the program, after it, once per session.
 // Its own hotkey, Ctrl+Alt+Shift+K, so that no other program's table in the
 // session names the same key.
@@ -561,32 +649,44 @@ TEST(KeySourceLifetimeE2ETest, RunsBeforeAndAfterTheProgramAsTheOneKeySourceOfTh
 }
 
 // A key source killed while a move key is held: the program notices its
-// end and stops; a key source started later ends a repeat left behind.
-TEST(KeySourceRecoveryE2ETest, AKilledKeySourceLeavesNoWindowSlidingAndANewOneEndsARepeatLeftBehind)
+// end, stops the window where it was, and starts a key source again; that
+// one ends a repeat left behind by the one before.
+TEST(KeySourceRecoveryE2ETest, AKilledKeySourceLeavesNoWindowSlidingAndIsStartedAgain)
 {
     EnterPrivateDesktop();
     const std::string recorder = CopyRecorder();
     auto run = StartProgram(LifetimeTable(recorder));
     ASSERT_NE(run, nullptr);
-    auto source = StartKeySource("");
-    ASSERT_TRUE(source->Running());
     HWND main = run->MainWindow();
     ASSERT_TRUE(KeysReachTheProgram(main));
+    const DWORD first = KeySourceProcessId();
+    ASSERT_NE(first, 0u);
 
     ASSERT_TRUE(BringToFront(main));
-    const InterruptedSlide slide = SlideLeftAndInterrupt(main, [&source] { source->Kill(); });
+    LONG atKill = 0;
+    const InterruptedSlide slide = SlideLeftAndInterrupt(main, [&] {
+        atKill = Bounds(main).left;
+        KillProcess(first);
+    });
     ASSERT_TRUE(slide.Moving);
-    EXPECT_EQ(slide.Later, slide.Stopped) << "the window went on sliding after the key source died";
+    EXPECT_LE((atKill - slide.Stopped) / Step, 5) << "the window slid on after the key source died";
+    EXPECT_EQ(slide.Later, slide.Stopped);
 
-    // A key-down whose key-up never comes, then a new key source.
+    ASSERT_TRUE(WaitUntil([&] { return KeySourceProcessId() != 0 && KeySourceProcessId() != first; }, 10000))
+        << "the program started its key source again";
+    EXPECT_TRUE(KeysReachTheProgram(main));
+
+    // A key-down whose key-up never comes, then the key source dies again.
     const LONG before = SettledLeft(main);
     PostMessageA(main, WM_USER, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return (before - Bounds(main).left) / Step >= 3; }));
-    auto again = StartKeySource("");
-    ASSERT_TRUE(again->Running());
+    const DWORD second = KeySourceProcessId();
+    KillProcess(second);
     const LONG ended = SettledLeft(main);
     Sleep(300);
-    EXPECT_EQ(Bounds(main).left, ended) << "the new key source ended the repeat left behind";
+    EXPECT_EQ(Bounds(main).left, ended) << "the repeat left behind was ended";
+    ASSERT_TRUE(WaitUntil([&] { return KeySourceProcessId() != 0 && KeySourceProcessId() != second; }, 10000));
+    ASSERT_TRUE(KeysReachTheProgram(main));
 
     // A cancelled session end, then a change: the change is in the file
     // after the next close.
@@ -599,6 +699,42 @@ TEST(KeySourceRecoveryE2ETest, AKilledKeySourceLeavesNoWindowSlidingAndANewOneEn
     const auto saved = ReadWholeFile(run->Folder() + "Hotkey.tbl");
     ASSERT_EQ(saved.size(), LifetimeTable(recorder).size());
     EXPECT_EQ(saved[16 + 8], 0) << "slot 0 is written disabled";
+}
+
+// A key source of another build holds the session's key source name but
+// never attaches to the program's block: it is asked to stop and replaced.
+bool StrangerClosed = false;
+
+LRESULT CALLBACK StrangerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CLOSE) {
+        StrangerClosed = true;
+        DestroyWindow(window);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(KeySourceStrangerE2ETest, AKeySourceThatNeverAttachesIsAskedToStopAndReplaced)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    WaitUntil([] { return !MutexExists("Local\\HotkeyKeysInstance"); }, 60000);
+    HANDLE name = CreateMutexA(nullptr, FALSE, "Local\\HotkeyKeysInstance");
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = StrangerProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = KeySourceWindowClass;
+    RegisterClassA(&windowClass);
+    HWND stranger = CreateWindowExA(WS_EX_TOOLWINDOW, KeySourceWindowClass, "HotkeyKeys", WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(stranger, nullptr);
+
+    auto run = StartProgram(LifetimeTable(recorder));
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(PumpUntil([] { return StrangerClosed; }, 20000)) << "the stranger was asked to stop";
+    CloseHandle(name);  // it ends
+    EXPECT_TRUE(KeysReachTheProgram(run->MainWindow())) << "and the program's own key source took its place";
 }
 
 }  // namespace

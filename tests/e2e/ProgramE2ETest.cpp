@@ -189,6 +189,21 @@ bool CloseAnsweringWarning(ProgramRun& run)
     return run.Process()->WaitForExit(20000, exitCode) && told;
 }
 
+// Started alone from a folder without its key source: the user is told that
+// no hotkey works, once, and the program runs on.
+TEST(ProgramE2ETest, AMissingKeySourceIsToldOnce)
+{
+    ProgramRun run({}, RunSetup{"", false});
+    ASSERT_TRUE(run.Start());
+    EXPECT_TRUE(AnswerWarning(run)) << "the missing key source was not told";
+    Sleep(2500);
+    EXPECT_EQ(FindProcessWindow(run.Process()->Id(), "TMessageForm") != nullptr &&
+                  IsWindowVisible(FindProcessWindow(run.Process()->Id(), "TMessageForm")),
+              false)
+        << "told once";
+    EXPECT_TRUE(run.Running());
+}
+
 std::vector<uint8_t> OneFnHotkey()
 {
     return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });

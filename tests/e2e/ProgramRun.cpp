@@ -2,16 +2,21 @@
 
 #include <psapi.h>
 
+#include <utility>
+
 std::string ReleaseFolder()
 {
     const std::string exe = ReleaseHotkeyExe();
     return exe.substr(0, exe.rfind('\\') + 1);
 }
 
-ProgramRun::ProgramRun(const std::vector<uint8_t>& table) : folder_(MakeScratchFolder("run"))
+ProgramRun::ProgramRun(const std::vector<uint8_t>& table, RunSetup setup)
+    : folder_(MakeScratchFolder("run")), setup_(std::move(setup))
 {
     CopyFileA((ReleaseFolder() + "Hotkey.exe").c_str(), (folder_ + "Hotkey.exe").c_str(), FALSE);
     CopyFileA((ReleaseFolder() + "HotkeyRC.dll").c_str(), (folder_ + "HotkeyRC.dll").c_str(), FALSE);
+    if (setup_.WithKeySource)
+        CopyFileA((ReleaseFolder() + "HotkeyKeys.exe").c_str(), (folder_ + "HotkeyKeys.exe").c_str(), FALSE);
     if (!table.empty())
         WriteWholeFile(folder_ + "Hotkey.tbl", table);
 }
@@ -24,7 +29,7 @@ ProgramRun::~ProgramRun()
 
 bool ProgramRun::Start()
 {
-    process_ = std::make_unique<ChildProcess>(folder_ + "Hotkey.exe", folder_);
+    process_ = std::make_unique<ChildProcess>(folder_ + "Hotkey.exe", folder_, setup_.Arguments);
     if (!process_->Started())
         return false;
     WaitUntil(

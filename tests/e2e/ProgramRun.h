@@ -9,11 +9,18 @@
 #include <memory>
 #include <string>
 
+// How a run is set up: the program's command line, and whether its key
+// source lies beside it (as in the release folder).
+struct RunSetup {
+    std::string Arguments;
+    bool WithKeySource = true;
+};
+
 class ProgramRun {
 public:
-    // Copies the release program (and its skin module) into a new folder,
-    // with the given table file bytes when not empty.
-    explicit ProgramRun(const std::vector<uint8_t>& table = {});
+    // Copies the release program (its skin module and key source) into a
+    // new folder, with the given table file bytes when not empty.
+    explicit ProgramRun(const std::vector<uint8_t>& table = {}, RunSetup setup = {});
     ~ProgramRun();
 
     bool Start();                 // starts it and waits for the main window
@@ -28,6 +35,7 @@ public:
 
 private:
     std::string folder_;
+    RunSetup setup_;
     std::unique_ptr<ChildProcess> process_;
     HWND main_ = nullptr;
 };

@@ -155,11 +155,13 @@ std::string ReleaseHotkeyExe()
     return path;
 }
 
-ChildProcess::ChildProcess(const std::string& exe, const std::string& folder)
+ChildProcess::ChildProcess(const std::string& exe, const std::string& folder, const std::string& arguments)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = L"\"" + WidePath(exe) + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + WidePath(arguments);
     const std::wstring wideFolder = WidePath(folder);
     if (!CreateProcessW(WidePath(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : wideFolder.c_str(), &startup, &info_))

@@ -50,7 +50,7 @@ std::string ReleaseHotkeyExe();
 // A started program: its process, ended by the destructor if still running.
 class ChildProcess {
 public:
-    ChildProcess(const std::string& exe, const std::string& folder);
+    ChildProcess(const std::string& exe, const std::string& folder, const std::string& arguments = "");
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

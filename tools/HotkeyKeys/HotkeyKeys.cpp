@@ -2,7 +2,14 @@
 // keys of the armed slots into slot events for the main window of
 // Hotkey.exe. It learns the armed slots and the window from the block the
 // main window publishes, and runs with or without the program: while no
-// program runs it polls for the block about once a second.
+// program runs it polls for the block about once a second. Started by the
+// program (--with-program), it ends with it.
+//
+// Windows removes a low-level hook that was slow once, without notice, and
+// hides the keys typed on the secure desktop from it. So the hook is put in
+// again when raw keyboard input shows keys that it no longer sees, and after
+// a resume or an unlock; held keys are let go on a desktop switch, and when
+// their typematic repeats stop.
 #include "actions/KeySourceBlock.h"
 #include "tools/HotkeyKeys/KeyMatcher.h"
 #include "tools/HotkeyKeys/KeySourceOptions.h"
@@ -10,6 +17,7 @@
 #include <windows.h>
 #include <wtsapi32.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -20,8 +28,19 @@ namespace {
 const char* const InstanceMutexName = "Local\\HotkeyKeysInstance";
 const char* const WindowClassName = "THotkeyKeysWindow";
 constexpr UINT_PTR PollTimerId = 1;
+constexpr UINT_PTR SilenceTimerId = 2;
 constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and then
 constexpr UINT AttachedPollMs = 500;   // a program: notice soon when its window goes
+constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
+// Asks the running key source to drop its hook as Windows would, silently.
+constexpr UINT DropHookMessage = WM_APP + 1;
+// Raw key-downs that arrive with no hook call between them: the hook is gone.
+constexpr int UnseenKeyDownsForHookLoss = 2;
+// Marks the masking key events we send, so the hook lets them pass.
+constexpr ULONG_PTR MaskKeyMark = 0x484B4D4B;  // "HKMK"
+// An unassigned virtual key: between Alt (Win) and its key-up, it keeps the
+// system from taking the release for a bare tap that opens a menu.
+constexpr WORD MaskVirtualKey = 0xE8;
 
 class UniqueHandle {
 public:
@@ -40,28 +59,88 @@ private:
 
 class KeyboardHook {
 public:
-    explicit KeyboardHook(HOOKPROC procedure)
-        : hook_(SetWindowsHookExA(WH_KEYBOARD_LL, procedure, GetModuleHandleA(nullptr), 0))
-    {
-    }
-    ~KeyboardHook()
-    {
-        if (hook_)
-            UnhookWindowsHookEx(hook_);
-    }
+    explicit KeyboardHook(HOOKPROC procedure) : procedure_(procedure) { Install(); }
+    ~KeyboardHook() { Remove(); }
     KeyboardHook(const KeyboardHook&) = delete;
     KeyboardHook& operator=(const KeyboardHook&) = delete;
     bool Installed() const { return hook_ != nullptr; }
 
+    // A fresh hook in place of one the system may have dropped; the new one
+    // goes in first, so no key finds neither.
+    bool Install()
+    {
+        HHOOK fresh = SetWindowsHookExA(WH_KEYBOARD_LL, procedure_, GetModuleHandleA(nullptr), 0);
+        if (!fresh)
+            return false;
+        Remove();
+        hook_ = fresh;
+        return true;
+    }
+    void Remove()
+    {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+        hook_ = nullptr;
+    }
+
 private:
-    HHOOK hook_;
+    HOOKPROC procedure_;
+    HHOOK hook_ = nullptr;
 };
 
 KeyStroke StrokeOf(const KBDLLHOOKSTRUCT& info)
 {
     // Input injected with a virtual key alone carries no scan code.
     const unsigned scanCode = info.scanCode ? info.scanCode : MapVirtualKeyA(info.vkCode, MAPVK_VK_TO_VSC);
-    return KeyStroke{info.vkCode, scanCode, (info.flags & LLKHF_EXTENDED) != 0, (info.flags & LLKHF_UP) != 0};
+    return KeyStroke{info.vkCode,          scanCode, (info.flags & LLKHF_EXTENDED) != 0, (info.flags & LLKHF_UP) != 0,
+                     unsigned(info.time), (info.flags & LLKHF_INJECTED) != 0};
+}
+
+// How long a held key may stay without a repeat: the keyboard's delay
+// before the first repeat, one repeat period, and a margin for a busy system.
+unsigned RepeatSilenceLimitMs()
+{
+    int delay = 1;   // 0..3: 250 ms steps from 250 ms
+    DWORD speed = 31;  // 0..31: about 2.5 to 30 repeats a second
+    SystemParametersInfoA(SPI_GETKEYBOARDDELAY, 0, &delay, 0);
+    SystemParametersInfoA(SPI_GETKEYBOARDSPEED, 0, &speed, 0);
+    const unsigned delayMs = 250u * unsigned(std::min(std::max(delay, 0), 3) + 1);
+    const double perSecond = 2.5 + 27.5 * double(std::min<DWORD>(speed, 31)) / 31.0;
+    return delayMs + unsigned(1000.0 / perSecond) + 400u;
+}
+
+void SendMaskKey()
+{
+    INPUT inputs[2]{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = MaskVirtualKey;
+        input.ki.dwExtraInfo = MaskKeyMark;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+// Raw keyboard input reaches the window whatever becomes of the hook.
+bool WatchRawKeys(HWND window)
+{
+    RAWINPUTDEVICE keyboard{};
+    keyboard.usUsagePage = 0x01;  // generic desktop
+    keyboard.usUsage = 0x06;      // keyboard
+    keyboard.dwFlags = RIDEV_INPUTSINK;
+    keyboard.hwndTarget = window;
+    return RegisterRawInputDevices(&keyboard, 1, sizeof keyboard) != FALSE;
+}
+
+bool IsRawKeyDown(LPARAM rawInput)
+{
+    RAWINPUT input{};
+    UINT size = sizeof input;
+    if (GetRawInputData(reinterpret_cast<HRAWINPUT>(rawInput), RID_INPUT, &input, &size, sizeof(RAWINPUTHEADER)) ==
+        UINT(-1))
+        return false;
+    return input.header.dwType == RIM_TYPEKEYBOARD && !(input.data.keyboard.Flags & RI_KEY_BREAK) &&
+           input.data.keyboard.VKey != MaskVirtualKey;
 }
 
 std::vector<ArmedSlot> ArmedSlotsIn(const KeySourceBlock& block)
@@ -82,35 +161,53 @@ bool SystemHoldsKey(unsigned virtualKey)
 
 class KeySource {
 public:
-    KeySource(HWND window, unsigned fnStandIn) : window_(window), matcher_(fnStandIn, SystemHoldsKey) {}
+    KeySource(HWND window, unsigned fnStandIn, bool withProgram)
+        : window_(window), matcher_(fnStandIn, SystemHoldsKey), withProgram_(withProgram)
+    {
+        matcher_.SetRepeatSilenceLimit(RepeatSilenceLimitMs());
+    }
 
     // True when the key is kept from every window.
     bool OnKey(const KBDLLHOOKSTRUCT& info)
     {
         if (block_.IsOpen() && block_.Generation() != generation_)
             TakeArmedSlots();
+        PostAll(matcher_.ExpireSilentKeys(info.time));
         const KeyVerdict verdict = matcher_.OnKey(StrokeOf(info));
         if (verdict.Post && !Post(verdict.Event)) {
             Detach();  // the window is gone: the key belongs to the others again
             return false;
         }
+        if (verdict.MaskMenu)
+            SendMaskKey();
+        if (matcher_.HoldsKeyboardKeys())
+            SetTimer(window_, SilenceTimerId, SilenceCheckMs, nullptr);
         return verdict.Swallow;
+    }
+
+    // A key held on the keyboard whose repeats stopped came up unseen.
+    void CheckSilence()
+    {
+        PostAll(matcher_.ExpireSilentKeys(GetTickCount()));
+        if (!matcher_.HoldsKeyboardKeys())
+            KillTimer(window_, SilenceTimerId);
     }
 
     void Poll()
     {
-        if (block_.IsOpen() && (!IsWindow(target_) || block_.MainWindow() != target_))
+        if (block_.IsOpen() && (!IsWindow(target_) || block_.MainWindow() != target_)) {
             Detach();
+            if (withProgram_) {
+                PostQuitMessage(0);  // its program has ended
+                return;
+            }
+        }
         if (!block_.IsOpen())
             TryAttach();
     }
 
     // The key-ups owed when the real ones will not come.
-    void ReleaseHeldKeys()
-    {
-        for (const SlotEvent& keyUp : matcher_.ReleaseAll())
-            Post(keyUp);
-    }
+    void ReleaseHeldKeys() { PostAll(matcher_.ReleaseAll()); }
 
     void Detach()
     {
@@ -158,20 +255,59 @@ private:
         return target_ && PostMessageA(target_, WM_USER, WPARAM(event.Released), LPARAM(event.SlotIndex));
     }
 
+    void PostAll(const std::vector<SlotEvent>& events)
+    {
+        for (const SlotEvent& event : events)
+            Post(event);
+    }
+
     HWND window_;
     KeyMatcher matcher_;
+    bool withProgram_;
     KeySourceBlock block_;
     HWND target_ = nullptr;
     uint32_t generation_ = 0;
 };
 
 KeySource* Running = nullptr;
+KeyboardHook* Hook = nullptr;
+// Raw key-downs since the hook was last called; the hook's own calls keep it
+// at zero or one, as each key reaches both.
+int KeyDownsUnseenByHook = 0;
+DWORD LastHookCall = 0;
+// A burst of keys may bring two raw key-downs between hook calls; a hook that
+// is gone has not been called for a while.
+constexpr DWORD HookQuietForLossMs = 250;
 
 LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && Running && Running->OnKey(*reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)))
+    KeyDownsUnseenByHook = 0;
+    LastHookCall = GetTickCount();
+    const auto& info = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    if (code == HC_ACTION && Running && info.dwExtraInfo != MaskKeyMark && Running->OnKey(info))
         return 1;
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void ReinstallHook()
+{
+    KeyDownsUnseenByHook = 0;
+    if (Hook)
+        Hook->Install();
+}
+
+void OnRawInput(LPARAM rawInput)
+{
+    if (IsRawKeyDown(rawInput) && ++KeyDownsUnseenByHook >= UnseenKeyDownsForHookLoss &&
+        GetTickCount() - LastHookCall > HookQuietForLossMs)
+        ReinstallHook();
+}
+
+void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD)
+{
+    // The secure desktop took the keyboard: key-ups typed there never come.
+    if (Running)
+        Running->ReleaseHeldKeys();
 }
 
 LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -180,12 +316,27 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
     case WM_TIMER:
         if (Running && wParam == PollTimerId)
             Running->Poll();
+        if (Running && wParam == SilenceTimerId)
+            Running->CheckSilence();
         return 0;
+    case WM_INPUT:
+        OnRawInput(lParam);
+        return DefWindowProcA(window, message, wParam, lParam);
+    case DropHookMessage:
+        if (Hook)
+            Hook->Remove();  // as the system does: nothing else is told
+        return 0;
+    case WM_POWERBROADCAST:
+        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)
+            ReinstallHook();
+        return TRUE;
     case WM_WTSSESSION_CHANGE:
         // Locked, switched or back: keys that went down before will not be
         // seen coming up, so no move may keep running on them.
         if (Running)
             Running->ReleaseHeldKeys();
+        if (wParam == WTS_SESSION_UNLOCK || wParam == WTS_CONSOLE_CONNECT || wParam == WTS_REMOTE_CONNECT)
+            ReinstallHook();
         return 0;
     case WM_ENDSESSION:
         if (wParam && Running)
@@ -216,13 +367,32 @@ HWND CreateKeySourceWindow(HINSTANCE instance)
                            instance, nullptr);
 }
 
-int StopRunningKeySource()
+int TellRunningKeySource(UINT message)
 {
     HWND running = FindWindowA(WindowClassName, nullptr);
-    return running && PostMessageA(running, WM_CLOSE, 0, 0) ? 0 : 1;
+    return running && PostMessageA(running, message, 0, 0) ? 0 : 1;
 }
 
-int RunKeySource(HINSTANCE instance, unsigned fnStandIn)
+class DesktopSwitchWatch {
+public:
+    DesktopSwitchWatch()
+        : hook_(SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, nullptr, OnDesktopSwitch, 0, 0,
+                                WINEVENT_OUTOFCONTEXT))
+    {
+    }
+    ~DesktopSwitchWatch()
+    {
+        if (hook_)
+            UnhookWinEvent(hook_);
+    }
+    DesktopSwitchWatch(const DesktopSwitchWatch&) = delete;
+    DesktopSwitchWatch& operator=(const DesktopSwitchWatch&) = delete;
+
+private:
+    HWINEVENTHOOK hook_;
+};
+
+int RunKeySource(HINSTANCE instance, const KeySourceOptions& options)
 {
     UniqueHandle mutex(CreateMutexA(nullptr, FALSE, InstanceMutexName));
     if (GetLastError() == ERROR_ALREADY_EXISTS)
@@ -230,7 +400,7 @@ int RunKeySource(HINSTANCE instance, unsigned fnStandIn)
     HWND window = CreateKeySourceWindow(instance);
     if (!window)
         return 1;
-    KeySource source(window, fnStandIn);
+    KeySource source(window, options.FnStandIn, options.WithProgram);
     Running = &source;
     KeyboardHook hook(LowLevelKeyboardProc);
     if (!hook.Installed()) {
@@ -238,13 +408,17 @@ int RunKeySource(HINSTANCE instance, unsigned fnStandIn)
         Running = nullptr;
         return 1;
     }
+    Hook = &hook;
     WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION);
+    WatchRawKeys(window);
+    DesktopSwitchWatch desktopSwitch;
     SetTimer(window, PollTimerId, WaitingPollMs, nullptr);
     source.Poll();
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
     source.Detach();
+    Hook = nullptr;
     Running = nullptr;
     return 0;
 }
@@ -268,6 +442,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         return 2;
     }
     if (options.Stop)
-        return StopRunningKeySource();
-    return RunKeySource(instance, options.FnStandIn);
+        return TellRunningKeySource(WM_CLOSE);
+    if (options.DropHook)
+        return TellRunningKeySource(DropHookMessage);
+    return RunKeySource(instance, options);
 }

@@ -15,7 +15,6 @@ enum ModifierKeyBit : unsigned {
     RightShiftBit = 32,
 };
 
-constexpr unsigned FnLatchBit = 64;  // the stand-in, among the modifier bits
 constexpr unsigned ModifierBitCount = 6;
 
 // The left/right virtual key of a modifier bit, as the system reports its state.
@@ -136,10 +135,6 @@ void KeyMatcher::DropLostKeyUps()
             seenHeldBySystem_ &= ~bit;
         }
     }
-    if (fnHeld_ && !check(FnLatchBit, fnStandIn_)) {
-        fnHeld_ = false;
-        seenHeldBySystem_ &= ~FnLatchBit;
-    }
 }
 
 int KeyMatcher::FindSlot(unsigned scanCode) const
@@ -152,20 +147,42 @@ int KeyMatcher::FindSlot(unsigned scanCode) const
 
 KeyVerdict KeyMatcher::OnKey(const KeyStroke& key)
 {
+    if (!key.Up)
+        lastKeyDownTime_ = key.Time;
     if (fnStandIn_ != 0 && key.VirtualKey == fnStandIn_) {
         // Like the real Fn key, the stand-in never reaches a window.
-        if (key.Up || !fnHeld_)
-            seenHeldBySystem_ &= ~FnLatchBit;  // a new hold, or none
+        const bool press = !key.Up && !fnHeld_;
+        if (press)
+            fnFromKeyboard_ = !key.Injected;
         fnHeld_ = !key.Up;
-        return KeyVerdict{true, false, {}};
+        KeyVerdict kept{true, false, {}};
+        return press ? Masked(kept) : kept;
     }
-    if (TrackModifier(key))
+    if (TrackModifier(key) || TrackWinKey(key))
         return KeyVerdict{};
     const unsigned keyId = KeyId(key);
-    return key.Up ? OnKeyUp(keyId) : OnKeyDown(keyId, key.ScanCode & 0xFF);
+    if (key.Up)
+        return OnKeyUp(keyId);
+    const KeyVerdict verdict = OnKeyDown(keyId, key.ScanCode & 0xFF, !key.Injected);
+    return verdict.Post ? Masked(verdict) : verdict;
 }
 
-KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode)
+bool KeyMatcher::TrackWinKey(const KeyStroke& key)
+{
+    const unsigned bit = key.VirtualKey == vk::LeftWin ? 1 : key.VirtualKey == vk::RightWin ? 2 : 0;
+    if (bit == 0)
+        return false;
+    winKeysDown_ = key.Up ? winKeysDown_ & ~bit : winKeysDown_ | bit;
+    return true;
+}
+
+KeyVerdict KeyMatcher::Masked(KeyVerdict verdict) const
+{
+    verdict.MaskMenu = (modifiersDown_ & AltBits) != 0 || winKeysDown_ != 0;
+    return verdict;
+}
+
+KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode, bool fromKeyboard)
 {
     const bool repeat = keysDown_.test(keyId);
     keysDown_.set(keyId);
@@ -178,7 +195,7 @@ KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode)
     const int slot = FindSlot(scanCode);
     if (slot == NoSlot)
         return KeyVerdict{};
-    held_.push_back(HeldKey{keyId, slot});
+    held_.push_back(HeldKey{keyId, slot, fromKeyboard});
     return KeyVerdict{true, true, SlotEvent{slot, 0}};
 }
 
@@ -202,7 +219,38 @@ std::vector<SlotEvent> KeyMatcher::ReleaseAll()
     held_.clear();
     keysDown_.reset();
     modifiersDown_ = 0;
+    winKeysDown_ = 0;
     fnHeld_ = false;
+    fnFromKeyboard_ = false;
     seenHeldBySystem_ = 0;
+    return keyUps;
+}
+
+bool KeyMatcher::HoldsKeyboardKeys() const
+{
+    return (fnHeld_ && fnFromKeyboard_) ||
+           std::any_of(held_.begin(), held_.end(), [](const HeldKey& h) { return h.FromKeyboard; });
+}
+
+std::vector<SlotEvent> KeyMatcher::ExpireSilentKeys(unsigned now)
+{
+    std::vector<SlotEvent> keyUps;
+    // Unsigned difference: right across the wrap of the tick count.
+    if (silenceLimitMs_ == 0 || now - lastKeyDownTime_ <= silenceLimitMs_)
+        return keyUps;
+    // Every key that went down unmatched is up as well, or its next press
+    // would pass for a repeat.
+    keysDown_.reset();
+    for (auto held = held_.begin(); held != held_.end();) {
+        if (held->FromKeyboard) {
+            keyUps.push_back(SlotEvent{held->SlotIndex, 1});
+            held = held_.erase(held);
+        } else {
+            keysDown_.set(held->KeyId);
+            ++held;
+        }
+    }
+    if (fnHeld_ && fnFromKeyboard_)
+        fnHeld_ = false;
     return keyUps;
 }

@@ -23,6 +23,8 @@ constexpr unsigned LeftControl = 0xA2;
 constexpr unsigned RightControl = 0xA3;
 constexpr unsigned LeftMenu = 0xA4;
 constexpr unsigned RightMenu = 0xA5;
+constexpr unsigned LeftWin = 0x5B;
+constexpr unsigned RightWin = 0x5C;
 }  // namespace vk
 
 constexpr unsigned RightShiftScanCode = 0x36;
@@ -33,6 +35,8 @@ struct KeyStroke {
     unsigned ScanCode;  // scan code set 1; only the low byte names the key
     bool Extended;
     bool Up;
+    unsigned Time = 0;      // the hook's time stamp, in milliseconds
+    bool Injected = false;  // sent by a program: no typematic repeats follow it
 };
 
 // A slot that the main window armed, as the shared block lists it.
@@ -56,6 +60,10 @@ struct KeyVerdict {
     bool Swallow = false;  // keep the key from every window
     bool Post = false;     // post Event to the main window
     SlotEvent Event{};
+    // A press was swallowed while Alt or Win is down: without another key
+    // between, the system takes their release for a bare tap and opens the
+    // front program's menu (the Start menu).
+    bool MaskMenu = false;
 };
 
 // Whether the system holds a key down now (by its left/right virtual key).
@@ -64,8 +72,9 @@ using KeyStateProbe = std::function<bool(unsigned virtualKey)>;
 class KeyMatcher {
 public:
     // fnStandIn: the virtual key that plays the Fn key, 0 for none. With a
-    // probe, a modifier or stand-in that the system once showed held and now
-    // shows up counts as released: its key-up was lost.
+    // probe, a modifier that the system once showed held and now shows up
+    // counts as released: its key-up was lost. (The system's state never
+    // shows a key that a hook swallowed, so the stand-in is not asked about.)
     explicit KeyMatcher(unsigned fnStandIn = 0, KeyStateProbe probe = nullptr);
 
     // Replaces the armed slots. Keys already held keep their slot, so their
@@ -77,6 +86,18 @@ public:
     // modifiers included, is forgotten.
     std::vector<SlotEvent> ReleaseAll();
 
+    // A key held on the keyboard repeats (after the keyboard's delay, at its
+    // rate) for as long as it is down, and a key pressed later takes the
+    // repeats over. So when no key-down at all has come for longer than
+    // `limitMs`, every key that went down on the keyboard is up: its key-up
+    // was lost (on the secure desktop, say). 0 turns the rule off.
+    void SetRepeatSilenceLimit(unsigned limitMs) { silenceLimitMs_ = limitMs; }
+    // The key-ups owed for the held slot keys that the rule finds up at
+    // `now`; the stand-in Fn key is let go by the same rule.
+    std::vector<SlotEvent> ExpireSilentKeys(unsigned now);
+    // True while a key is held that the rule may still let go.
+    bool HoldsKeyboardKeys() const;
+
     uint8_t ModifierCode() const;
     bool IsHolding() const { return !held_.empty(); }
 
@@ -85,15 +106,18 @@ private:
     // arrow keys share scan codes).
     static unsigned KeyId(const KeyStroke& key);
     bool TrackModifier(const KeyStroke& key);
+    bool TrackWinKey(const KeyStroke& key);
+    KeyVerdict Masked(KeyVerdict verdict) const;
     // Drops held modifiers and the stand-in that the system says are up.
     void DropLostKeyUps();
     int FindSlot(unsigned scanCode) const;
-    KeyVerdict OnKeyDown(unsigned keyId, unsigned scanCode);
+    KeyVerdict OnKeyDown(unsigned keyId, unsigned scanCode, bool fromKeyboard);
     KeyVerdict OnKeyUp(unsigned keyId);
 
     struct HeldKey {
         unsigned KeyId;
         int SlotIndex;
+        bool FromKeyboard;  // not injected: typematic repeats tell it is still down
     };
 
     static constexpr int NoSlot = -1;
@@ -104,10 +128,14 @@ private:
     KeyStateProbe probe_;
     bool fnHeld_ = false;
     unsigned modifiersDown_ = 0;            // one bit per left / right modifier key
-    // Of the held keys (modifier bits, FnLatchBit), those the system has
+    unsigned winKeysDown_ = 0;              // left 1, right 2
+    // Of the held keys (the modifier bits), those the system has
     // shown held: only for them does "up" mean a lost key-up. A swallowed
-    // key may never show held.
+    // key never shows held, so the stand-in is let go by the repeat rule.
     unsigned seenHeldBySystem_ = 0;
+    bool fnFromKeyboard_ = false;           // the stand-in's hold came from the keyboard
+    unsigned silenceLimitMs_ = 0;
+    unsigned lastKeyDownTime_ = 0;          // of any key, repeats included
     std::bitset<KeyIdCount> keysDown_;      // to tell an auto-repeat from a press
     std::vector<HeldKey> held_;             // keys that went down as a slot's key
     int8_t normalSlots_[256][ModifierCodeCount];

@@ -54,6 +54,10 @@ bool ParseKeySourceOptions(const std::vector<std::string>& args, KeySourceOption
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--stop") {
             options.Stop = true;
+        } else if (args[i] == "--with-program") {
+            options.WithProgram = true;
+        } else if (args[i] == "--drop-hook") {
+            options.DropHook = true;
         } else if (args[i] == "--fn-key") {
             if (i + 1 == args.size()) {
                 error = "--fn-key needs a key.";

@@ -1,5 +1,7 @@
 // The key source's command line:
 //   HotkeyKeys.exe [--fn-key KEY] [--stop]
+// (and two switches that are not for users: --with-program, given by
+// Hotkey.exe when it starts the key source, and --drop-hook for tests)
 // KEY names the stand-in for the Fn key: a name from the list below or a
 // virtual-key number (decimal or 0x hexadecimal, 1..254).
 #pragma once
@@ -8,8 +10,10 @@
 #include <vector>
 
 struct KeySourceOptions {
-    unsigned FnStandIn = 0;  // virtual key; 0: Fn slots are left to a vendor driver
-    bool Stop = false;       // ask the running key source to end
+    unsigned FnStandIn = 0;    // virtual key; 0: Fn slots are left to a vendor driver
+    bool Stop = false;         // ask the running key source to end
+    bool WithProgram = false;  // started by Hotkey.exe: end when that program ends
+    bool DropHook = false;     // tests only: the running one loses its hook unnoticed
 };
 
 extern const char* const KeySourceUsage;
