@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Build, run and test the hotkey program on Debian 12.
 #   ./hotkey.sh run      install what is missing, build the release programs,
-#                        start Hotkey.exe and its key source under Wine (again:
-#                        bring the running one to the front)
+#                        start Hotkey.exe under Wine, which starts its key
+#                        source (again: bring the running one to the front)
 #   ./hotkey.sh stop     end what run started, the table written first
 #   ./hotkey.sh package  write build/Hotkey-VERSION-win64.zip for Windows users
 #   ./hotkey.sh test     install what is missing, build, run every test under Wine
@@ -235,12 +235,12 @@ run_control() {
     wine "$BUILD/tools/runcontrol.exe" "$@" </dev/null >/dev/null 2>&1
 }
 
-# A second start of either program ends at once; the running one stays.
+# Hotkey.exe starts its key source itself. A second start ends at once;
+# the running one stays.
 start_run_programs() {
     local release="$BUILD/release"
-    # Detached from this shell and its output, so that they outlive it.
-    (cd "$release" && exec setsid wine ./HotkeyKeys.exe --fn-key apps) </dev/null >/dev/null 2>&1 &
-    (cd "$release" && exec setsid wine ./Hotkey.exe) </dev/null >/dev/null 2>&1 &
+    # Detached from this shell and its output, so that it outlives it.
+    (cd "$release" && exec setsid wine ./Hotkey.exe --fn-key apps) </dev/null >/dev/null 2>&1 &
     run_control front 60 || say "Hotkey.exe did not show its window within 60 s."
 }
 
@@ -291,6 +291,7 @@ verb_stop() {
         return 1
     fi
     [ "$closed" = 0 ] && say "Hotkey.exe closed; its table is written."
+    # Its key source ends with it; one started by hand is asked to end.
     (cd "$BUILD/release" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || true
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true

@@ -31,7 +31,7 @@ tray_icon_position() {
             END { if (!n) exit 1; printf "%d %d\n", left + sx / n, top + sy / n }'
 }
 
-cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/"
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$program/"
 # No normal hotkey; Fn slot 95: key "1", "Maximize Window", enabled.
 {
     head -c 16 /dev/zero

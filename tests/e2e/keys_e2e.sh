@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
 # Real keys from the X server, through Wine, to the key source and on to the
-# program: Ctrl+Alt+R "Run Program" starts its program once per press, a held
+# program, started alone as a user starts it (it starts its key source):
+# Ctrl+Alt+R "Run Program" starts its program once per press, a held
 # Ctrl+Alt+Left "Move Window To Left" moves the main window (in front) step by
 # step until the key comes up, and the stand-in Fn key (the Applications key)
-# with Up moves it up through the Fn slot.
+# with Up moves it up through the Fn slot. The keys work again within seconds
+# after the key source is killed, and after its hook was dropped unnoticed.
 #   keys_e2e.sh RELEASE_DIR RECORDER_EXE
 set -euo pipefail
 release="$1"; recorder="$2"
 source "$(dirname "$0")/e2e_lib.sh"
 step=4
 
-keys_pid=""
 release_keys_and_clean_up() {
     xdotool keyup Left Up Menu alt ctrl 2>/dev/null || true
     stop_program
-    if [ -n "$keys_pid" ]; then
-        (cd "$program" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || true
-        wait "$keys_pid" 2>/dev/null || true
-    fi
     rm -rf "$program"
 }
 trap release_keys_and_clean_up EXIT
@@ -50,9 +47,12 @@ path=$(winepath -w "$program/record_args.exe")
     printf '%s' "$path"; head -c $((128 - ${#path})) /dev/zero
 } >"$program/Hotkey.tbl"
 
-(cd "$program" && exec wine ./HotkeyKeys.exe --fn-key apps </dev/null >/dev/null 2>&1) &
-keys_pid=$!
-start_program
+# The key source's Linux process, found by its Windows path.
+key_source_pid() { pgrep -f "$(basename "$program").HotkeyKeys\.exe" | head -n 1; }
+key_source_up() { [ -n "$(key_source_pid)" ]; }
+
+start_program --fn-key apps
+eventually key_source_up || fail "Hotkey.exe started alone started no key source"
 # A click on the title band puts the main window in front and the keyboard on
 # the desktop.
 click_title_band() {
@@ -78,6 +78,7 @@ after=$(settled 2)
 check_moved "the stand-in Fn key with Up" "$top" "$after"
 echo "the Applications key as Fn with Up moves the main window up by $((top - after)) pixels"
 
+
 # Last: the started program may take the foreground.
 xdotool key ctrl+alt+r
 eventually started_times 1 || fail "Ctrl+Alt+R started the program $(starts) times, not once"
@@ -93,3 +94,27 @@ eventually started_times 2 || fail "a second Ctrl+Alt+R left $(starts) starts, n
 sleep 1
 started_times 2 || fail "two presses of Ctrl+Alt+R started the program $(starts) times"
 echo "Ctrl+Alt+R starts the program once per press"
+
+# Keys work again: a held Ctrl+Alt+Left moves the window within a few tries.
+keys_work_again() {
+    local i before now
+    for i in $(seq 1 10); do
+        before=$(settled 1)
+        hold_for 0.1 ctrl alt Left
+        now=$(settled 1)
+        [ "$now" != "$before" ] && return 0
+    done
+    return 1
+}
+
+click_title_band
+killed=$(key_source_pid)
+kill -9 "$killed"
+eventually key_source_up || fail "the killed key source was not started again"
+[ "$(key_source_pid)" != "$killed" ] || fail "the key source was not replaced"
+keys_work_again || fail "the keys did not work again after the key source was killed"
+echo "the key source killed with kill -9 is started again and the keys work"
+
+(cd "$program" && wine ./HotkeyKeys.exe --drop-hook </dev/null >/dev/null 2>&1) || fail "--drop-hook was refused"
+keys_work_again || fail "the keys did not work again after the hook was dropped"
+echo "a hook dropped unnoticed is put in again and the keys work"

@@ -21,7 +21,7 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 wineserver -w
 
-cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/"
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$program/"
 # One normal hotkey in slot 0: Ctrl+Alt+L, "Log Off", enabled.
 printf '\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x08\x26\x11\0\0\0\0\0\x01\0\0\0\0\0\0\0' >"$program/Hotkey.tbl"
 head -c 80 /dev/zero >>"$program/Hotkey.tbl"

@@ -12,7 +12,7 @@ source "$(dirname "$0")/e2e_lib.sh"
 windows_tool() { (cd "$program" && wine ./HotkeyTable.exe "$@" </dev/null); }
 same_file() { cmp -s "$1" "$2" || fail "$3"; }
 
-cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyTable.exe" "$program/"
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$release/HotkeyTable.exe" "$program/"
 mkdir -p "$program/copy" "$program/bad"
 cat >"$program/keys.txt" <<'TABLE'
 # HotkeyTable text, format 1
