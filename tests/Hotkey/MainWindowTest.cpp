@@ -215,4 +215,30 @@ TEST(MainWindowTest, EndSessionWritesTheTableOnceAndTheEndWritesNothingMore)
     EXPECT_EQ(Table, nullptr);
 }
 
+// The restart manager of an installer asks a program to close with the end
+// of a session that does not end: the table is written and the window
+// closes, instead of running on with every hotkey disarmed.
+TEST(MainWindowTest, AnEndSessionThatAsksTheProgramToCloseSavesAndClosesIt)
+{
+    const struct {
+        const char* name;
+        LPARAM reason;
+        bool closes;
+    } cases[] = {
+        {"asked to close", ENDSESSION_CLOSEAPP, true},
+        {"the session ends: it ends with it", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = MakeFolderWithTable();
+        MainFormHarness harness(folder);
+        DeleteFileA((folder + "Hotkey.tbl").c_str());
+        HWND main = harness.Form()->Handle();
+        SendMessageA(main, WM_ENDSESSION, TRUE, c.reason);
+        EXPECT_FALSE(ReadWholeFile(folder + "Hotkey.tbl").empty()) << "the table is written";
+        MSG close{};
+        EXPECT_EQ(PeekMessageA(&close, main, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE, c.closes);
+    }
+}
+
 }  // namespace

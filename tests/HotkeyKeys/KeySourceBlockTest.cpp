@@ -75,21 +75,6 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
-// The id of a process that has ended; its handle is kept for the run of the
-// tests, so that the system gives the id to no other process meanwhile.
-DWORD EndedProcessId()
-{
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION ended{};
-    std::string commandLine = "cmd.exe /c exit";
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &ended))
-        return 0;
-    WaitForSingleObject(ended.hProcess, 20000);
-    CloseHandle(ended.hThread);
-    return ended.dwProcessId;
-}
 
 TEST(KeySourceBlockTest, AReaderSeesOnlyAPublishedBlockAndEveryChangeInIt)
 {

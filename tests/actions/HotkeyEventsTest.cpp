@@ -3,6 +3,7 @@
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
+#include "actions/KeySourceBlock.h"
 #include "actions/SessionActions.h"
 #include "actions/TableFile.h"
 #include "actions/WindowActions.h"
@@ -135,6 +136,7 @@ TEST_F(HotkeyEventsTest, ARepeatEndsWhenItsSlotIsDisarmedChangedOrItsOwnKeyComes
         {"the slot disarmed", 0, [] { UnregisterNormalHotkey(0); }},
         {"a resize edited to Maximize", 3, [] { Slots[3].Action = ActMaximize; }},
         {"a move edited to Minimize", 0, [] { Slots[0].Action = ActMinimize; }},
+        {"its key source ended", 0, [] { KeySourceBlock::Open(KeySourceBlockName.Get()).NameKeySource(EndedProcessId()); }},
         {"its key-up after it was disabled", 0, [this] {
              Slots[0].Enabled = 0;
              harness_->Form()->WindowTimer->SetEnabled(false);  // only the key-up may end it

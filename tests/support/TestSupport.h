@@ -67,5 +67,9 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// The id of a process that has ended; its handle is kept for the run of the
+// tests, so that the system gives the id to no other process meanwhile.
+DWORD EndedProcessId();
+
 // The first visible-or-not top-level window of a process with this class.
 HWND FindProcessWindow(DWORD processId, const char* className, const char* title = nullptr);
