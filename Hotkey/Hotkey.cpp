@@ -140,6 +140,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     SkinModule skin;
     KeySourceTargetWindow = Handle();
     PublishKeySourceBlock(Handle());
+    LetSlotEventsThrough(Handle());
     RepeatSwitch = SwitchRepeatTimer;
     LoadTableAndArmSlots();
     CreateDialogs();

@@ -138,6 +138,27 @@ bool DisarmSlot(int slotIndex)
     return IsFnSlot(slotIndex) ? UnregisterFnHotkey(slotIndex - FirstFnSlot) : UnregisterNormalHotkey(slotIndex);
 }
 
+bool RunsElevated()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
+void LetSlotEventsThrough(HWND mainWindow)
+{
+    if (!RunsElevated())
+        return;
+    ChangeWindowMessageFilterEx(mainWindow, WM_USER, MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(mainWindow, WM_USER + 1, MSGFLT_ALLOW, nullptr);
+}
+
 void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount)
 {
     for (DWORD i = 0; i + 1 < byteCount; i += 2)

@@ -53,5 +53,12 @@ extern CallSeam<HANDLE(DWORD processId)> OpenKeySourceProcess;
 // (the id was used again), is Gone; Unknown when it cannot be opened.
 // `opened` receives the open handle of a running key source, when asked for.
 ProcessLook LookAtKeySourceProcess(DWORD processId, HANDLE* opened = nullptr);
+// Running as administrator, the program lets the slot events of a key
+// source running without reach its main window (the system drops messages
+// from a lower integrity level otherwise). Not otherwise: a program that is
+// not elevated needs no such door.
+void LetSlotEventsThrough(HWND mainWindow);
+bool RunsElevated();
+
 // Posts one slot event per whole 2-byte record; a trailing odd byte is dropped.
 void PostKeySourceRecords(HWND window, const unsigned char* records, DWORD byteCount);

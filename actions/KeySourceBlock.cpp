@@ -1,5 +1,7 @@
 #include "actions/KeySourceBlock.h"
 
+#include <sddl.h>
+
 #include <utility>
 
 Seam<std::string> KeySourceBlockName{"Local\\HotkeyKeySourceSlots"};
@@ -24,6 +26,55 @@ void StoreWord(uint32_t& word, uint32_t value)
 }
 
 KeySourceBlock MainWindowBlock;
+
+// The current user's SID as text, "" when the system will not say.
+std::string CurrentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    unsigned char buffer[256] = {};
+    DWORD size = 0;
+    std::string text;
+    char* sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) &&
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid)) {
+        text = sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return text;
+}
+
+// Who may open the block: the same user (and the system), at any integrity
+// level from medium up. A program running as administrator would otherwise
+// make it for administrators only, out of reach of the user's key source.
+class SameUserAccess {
+public:
+    SameUserAccess()
+    {
+        const std::string user = CurrentUserSid();
+        const std::string sddl = "D:(A;;GA;;;" + user + ")(A;;GA;;;SY)S:(ML;;NW;;;ME)";
+        if (!user.empty() &&
+            ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr)) {
+            attributes_.nLength = sizeof attributes_;
+            attributes_.lpSecurityDescriptor = descriptor_;
+        }
+    }
+    ~SameUserAccess()
+    {
+        if (descriptor_)
+            LocalFree(descriptor_);
+    }
+    SameUserAccess(const SameUserAccess&) = delete;
+    SameUserAccess& operator=(const SameUserAccess&) = delete;
+    // Null (the system's default) when it could not be made.
+    SECURITY_ATTRIBUTES* Attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_{};
+};
 
 }  // namespace
 
@@ -59,7 +110,8 @@ void KeySourceBlock::Close()
 
 KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
 {
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+    SameUserAccess access;
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, access.Attributes(), PAGE_READWRITE, 0,
                                         sizeof(KeySourceBlockLayout), name.c_str());
     if (!mapping)
         return {};

@@ -3,9 +3,17 @@
 #include "actions/KeySource.h"
 #include "actions/SessionActions.h"
 #include "actions/TableFile.h"
+#include "actions/UserMessages.h"
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+
+WindowWriteCalls WindowWrites{CallSeam<BOOL(HWND, HWND, int, int, int, int, UINT)>(SetWindowPos),
+                              CallSeam<BOOL(HWND, const WINDOWPLACEMENT*)>(SetWindowPlacement)};
+const char* const WindowRefusedMessage =
+    "The window in front belongs to a program that runs as administrator, so Hotkey may not move or change it. "
+    "Start Hotkey as administrator to use the hotkeys on such windows.";
 
 HotkeySlot* RepeatSlot = nullptr;
 uint8_t RepeatAction = 0;
@@ -54,6 +62,19 @@ SIZE SmallestTrackSize()
     return SIZE{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
 }
 
+// The system refused to write a window: the repeat ends (every tick would be
+// refused too), and the user learns why, once per window.
+bool Refused(HWND window, BOOL written)
+{
+    if (written || GetLastError() != ERROR_ACCESS_DENIED)
+        return false;
+    static std::set<HWND> told;
+    StopRepeat();
+    if (told.insert(window).second)
+        WarnUser(WindowRefusedMessage);
+    return true;
+}
+
 void MoveEdges(RECT& rect, unsigned action, int step)
 {
     rect = SteppedRect(rect, action, step, SmallestTrackSize());
@@ -66,8 +87,9 @@ void MoveEdges(RECT& rect, unsigned action, int step)
 // window's two rectangles differ by the same offset before and after the step.
 void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement)
 {
+    SetLastError(ERROR_SUCCESS);  // a failure that sets no error is not a refusal
     if (IsIconic(window) || IsZoomed(window)) {
-        SetWindowPlacement(window, &placement);
+        Refused(window, WindowWrites.SetPlacement(window, &placement));
         return;
     }
     WINDOWPLACEMENT current{};
@@ -78,8 +100,9 @@ void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement)
     const RECT& target = placement.rcNormalPosition;
     const int dx = screen.left - current.rcNormalPosition.left;
     const int dy = screen.top - current.rcNormalPosition.top;
-    SetWindowPos(window, nullptr, target.left + dx, target.top + dy, target.right - target.left,
-                 target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    Refused(window, WindowWrites.SetPosition(window, nullptr, target.left + dx, target.top + dy,
+                                             target.right - target.left, target.bottom - target.top,
+                                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER));
 }
 
 // Minimize, maximize, normal size and restore keep to the placement; where
@@ -87,7 +110,9 @@ void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement)
 // goes through ShowWindow.
 void WriteWindowShowState(HWND window, const WINDOWPLACEMENT& placement)
 {
-    if (SetWindowPlacement(window, &placement))
+    SetLastError(ERROR_SUCCESS);
+    const BOOL placed = WindowWrites.SetPlacement(window, &placement);
+    if (placed || Refused(window, placed))
         return;
     WINDOWPLACEMENT current{};
     current.length = sizeof current;

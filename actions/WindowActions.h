@@ -3,6 +3,7 @@
 // maximize, normal size, and restore of the window last minimized.
 #pragma once
 
+#include "platform/Seam.h"
 #include "table/HotkeyTable.h"
 
 #include <windows.h>
@@ -14,6 +15,16 @@ extern uint8_t RepeatAction;
 // The dispatcher reports here when a repeat starts and ends, at that step;
 // the main window switches its repeat timer on it.
 extern void (*RepeatSwitch)(bool running);
+
+// The calls that write another window's place and state. A seam: Windows
+// refuses them (access denied) for a window of a program that runs as
+// administrator when this one does not, which Wine never does.
+struct WindowWriteCalls {
+    CallSeam<BOOL(HWND window, HWND after, int x, int y, int width, int height, UINT flags)> SetPosition;
+    CallSeam<BOOL(HWND window, const WINDOWPLACEMENT* placement)> SetPlacement;
+};
+extern WindowWriteCalls WindowWrites;
+extern const char* const WindowRefusedMessage;
 
 // Carries out the action of a slot event. An index outside the table does
 // nothing.

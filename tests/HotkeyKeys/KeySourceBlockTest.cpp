@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -75,6 +78,47 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+
+std::string UserSid()
+{
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    unsigned char buffer[256] = {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
+    CloseHandle(token);
+    char* sid = nullptr;
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
+        return "";
+    const std::string text = sid;
+    LocalFree(sid);
+    return text;
+}
+
+// A program running as administrator makes its objects for administrators
+// by default; the block names the user, so that the user's key source
+// running without can open it, from the medium integrity level up.
+TEST(KeySourceBlockTest, TheBlockIsMadeForTheSameUserAtAnyIntegrityLevelFromMediumUp)
+{
+    const std::string name = PrivateBlockName("access");
+    KeySourceBlock writer = KeySourceBlock::Publish(name, SomeWindow());
+    ASSERT_TRUE(writer.IsOpen());
+    HANDLE mapping = OpenFileMappingA(READ_CONTROL, FALSE, name.c_str());
+    ASSERT_NE(mapping, nullptr);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(mapping, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &descriptor),
+              DWORD(ERROR_SUCCESS));
+    char* text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION | LABEL_SECURITY_INFORMATION, &text, nullptr));
+    const std::string sddl = text;
+    LocalFree(text);
+    LocalFree(descriptor);
+    CloseHandle(mapping);
+    // Wine keeps no integrity labels; the list of who may open it is kept.
+    EXPECT_EQ(sddl.rfind("D:(A;;GA;;;" + UserSid() + ")(A;;GA;;;SY)", 0), 0u) << sddl;
+}
 
 TEST(KeySourceBlockTest, AReaderSeesOnlyAPublishedBlockAndEveryChangeInIt)
 {

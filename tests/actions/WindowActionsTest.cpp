@@ -1,5 +1,6 @@
 // The window actions on real windows of the test's own thread.
 #include "actions/TableFile.h"
+#include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
 #include "tests/support/TestSupport.h"
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -329,6 +332,40 @@ TEST_F(WindowActionsTest, AnotherProcesssWindowIsMovedResizedAndShownAsAsked)
     RunHotkeyAction(1, 0);
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window) == 0; }, 5000)) << "restored";
     EXPECT_TRUE(boundsAre(Shifted(start, 10, 0, 7, 5)));
+}
+
+// Windows refuses to write a window of a program running as administrator
+// when this one does not (access denied); Wine refuses none, so the refusal
+// comes from the seam of the window calls.
+std::vector<std::string> ToldTexts;
+
+TEST_F(WindowActionsTest, AWindowTheSystemRefusesIsToldOncePerWindowAndEndsTheRepeat)
+{
+    const auto refuse = [] {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    };
+    WindowWrites.SetPosition.Replace([refuse](HWND, HWND, int, int, int, int, UINT) { return refuse(); });
+    WindowWrites.SetPlacement.Replace([refuse](HWND, const WINDOWPLACEMENT*) { return refuse(); });
+    const UserMessages before = ActionMessages;
+    ToldTexts.clear();
+    ActionMessages = UserMessages{[] { return true; }, [](const std::string& text) { ToldTexts.push_back(text); },
+                                  nullptr};
+
+    Slot(0, ActMoveLeft, 5);
+    Slot(1, ActMaximize);
+    HWND first = Foreground(ResizableStyle);
+    RunHotkeyAction(0, 0);
+    EXPECT_EQ(RepeatSlot, nullptr) << "a refused move does not repeat";
+    RunHotkeyAction(0, 1);
+    RunHotkeyAction(1, 0);
+    EXPECT_EQ(ToldTexts, std::vector<std::string>{WindowRefusedMessage}) << "once for this window";
+    HWND second = Foreground(ResizableStyle);
+    ASSERT_NE(second, first);
+    RunHotkeyAction(1, 0);
+    EXPECT_EQ(ToldTexts.size(), 2u) << "and once for the next";
+    EXPECT_EQ(PlacementOf(first).rcNormalPosition.left, StartRect.left);
+    ActionMessages = before;
 }
 
 TEST(StoredWindowHandle, ComesBackSignExtended)
