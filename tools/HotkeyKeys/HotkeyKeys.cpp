@@ -180,8 +180,10 @@ public:
         }
         if (verdict.MaskMenu)
             SendMaskKey();
-        if (matcher_.HoldsKeyboardKeys())
+        if (!silenceWatched_ && matcher_.HoldsKeyboardKeys()) {
+            silenceWatched_ = true;
             SetTimer(window_, SilenceTimerId, SilenceCheckMs, nullptr);
+        }
         return verdict.Swallow;
     }
 
@@ -189,8 +191,10 @@ public:
     void CheckSilence()
     {
         PostAll(matcher_.ExpireSilentKeys(GetTickCount()));
-        if (!matcher_.HoldsKeyboardKeys())
+        if (!matcher_.HoldsKeyboardKeys()) {
+            silenceWatched_ = false;
             KillTimer(window_, SilenceTimerId);
+        }
     }
 
     void Poll()
@@ -264,6 +268,7 @@ private:
     HWND window_;
     KeyMatcher matcher_;
     bool withProgram_;
+    bool silenceWatched_ = false;  // the silence timer runs
     KeySourceBlock block_;
     HWND target_ = nullptr;
     uint32_t generation_ = 0;
