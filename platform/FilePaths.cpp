@@ -22,6 +22,16 @@ std::string Utf8Path(const std::wstring& path)
     return utf8;
 }
 
+std::string Utf8FromAnsi(const std::string& text)
+{
+    if (text.empty())
+        return std::string();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
+    return Utf8Path(wide);
+}
+
 namespace {
 
 // The ANSI text of a path, or Stored false when a letter has no exact

@@ -12,6 +12,8 @@
 
 std::wstring WidePath(const std::string& path);
 std::string Utf8Path(const std::wstring& path);
+// A text of the table (ANSI) as UTF-8, to stand in a message.
+std::string Utf8FromAnsi(const std::string& text);
 
 struct AnsiPathText {
     bool Stored;       // false: no ANSI text names the file

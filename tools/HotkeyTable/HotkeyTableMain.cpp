@@ -8,10 +8,9 @@
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     std::string out;
     std::string err;
-    const int result = RunTableTextCommand(args, RealTableTextFiles(), out, err);
+    const int result = RunTableTextCommand(ToolArguments(argc, argv), RealTableTextFiles(), out, err);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
     std::fwrite(err.data(), 1, err.size(), stderr);

@@ -1,7 +1,14 @@
 // The real files behind the HotkeyTable commands: one implementation for
-// Windows (the program's own table save), one for the native Linux build.
+// Windows (wide paths, the program's own table save, the system's code
+// page), one for the native Linux build.
 #pragma once
 
 #include "tools/HotkeyTable/TableTextCommand.h"
 
+#include <string>
+#include <vector>
+
 TableTextFiles RealTableTextFiles();
+
+// The command's arguments, without the program's name, as UTF-8.
+std::vector<std::string> ToolArguments(int argc, char** argv);
