@@ -78,8 +78,11 @@ for tool in windows native; do
         fail "the $tool build imported while the program ran ($status): $message"
 done
 same_file "$program/Hotkey.tbl" "$program/before.tbl" "an import while the program ran changed the table"
+# A table of another folder is no table of the running program.
+windows_tool import keys.txt 'copy\Hotkey.tbl' || fail "HotkeyTable.exe refused a table of another folder"
+"$native" import "$program/keys.txt" "$program/copy/Hotkey.tbl" || fail "the native build refused a table of another folder"
 stop_program
-echo "an import is refused while Hotkey.exe runs"
+echo "an import is refused only while Hotkey.exe runs from the table's folder"
 
 # A damaged table: exported as repaired, with a warning.
 cp "$program/Hotkey.tbl" "$program/bad/Hotkey.tbl"

@@ -2,7 +2,6 @@
 #include "tools/HotkeyTable/TableFileAccess.h"
 #include "tools/HotkeyTable/TableTextCommand.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,7 @@ int main(int argc, char** argv)
     std::string out;
     std::string err;
     const int result = RunTableTextCommand(ToolArguments(argc, argv), RealTableTextFiles(), out, err);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
+    WriteToolOutput(out, false);
+    WriteToolOutput(err, true);
     return result;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -166,4 +167,11 @@ TableTextFiles RealTableTextFiles()
 std::vector<std::string> ToolArguments(int argc, char** argv)
 {
     return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void WriteToolOutput(const std::string& text, bool err)
+{
+    FILE* stream = err ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }

@@ -10,6 +10,8 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 namespace {
 
 std::string FolderOf(const std::string& path)
@@ -233,4 +235,19 @@ std::vector<std::string> ToolArguments(int, char**)
         args.push_back(Utf8Path(wide[i]));
     LocalFree(wide);
     return args;
+}
+
+void WriteToolOutput(const std::string& text, bool err)
+{
+    HANDLE handle = GetStdHandle(err ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!text.empty() && GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = WidePath(text);
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+    FILE* stream = err ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
