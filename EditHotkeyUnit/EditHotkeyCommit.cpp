@@ -7,6 +7,7 @@
 #include "actions/KeySource.h"
 #include "actions/TableFile.h"
 #include "platform/Exception.h"
+#include "platform/FilePaths.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
 #include "platform/TListView.h"
@@ -23,6 +24,9 @@ const char* const IdenticalMessage = "Identical hotkey setting found!!";
 const char* const PredefinedMessage = "Predefined hotkey cannot be replaced!!";
 const char* const TextTooLongMessage = "The text is too long: at most 128 characters can be kept.";
 const char* const StepNotNumberMessage = "The step must be a number from 1 to 50.";
+const char* const UnstorableAddressMessage =
+    "This address has letters outside the Windows code page, so it cannot be kept. Write them percent-encoded "
+    "(as %D0%96 for a Cyrillic letter).";
 
 // Modifier bits in the high byte of a hot key control value.
 constexpr unsigned HighShift = scShift >> 8;
@@ -206,10 +210,35 @@ bool TEditHotkeyForm::TakeStep(int32_t& parameter)
     return true;
 }
 
+// A typed or pasted text is kept as Browse keeps a path: as it stands when
+// the code page writes it in 128 characters, else (a program) by its short
+// name, which the field then shows; else the user is told and the dialog
+// keeps what was typed. Never as question marks.
+bool TEditHotkeyForm::FitTypedText(int actionCode)
+{
+    const std::string typed = ProgramPathEdit->Utf8Text();
+    const AnsiPathText asTyped = AnsiPathOf(typed);
+    if (asTyped.Stored && asTyped.Text.size() <= size_t(FileTextSize))
+        return true;
+    const AnsiPathText stored =
+        actionCode == ActRunProgram ? StoredPathText(typed, size_t(FileTextSize)) : AnsiPathText{false, ""};
+    if (stored.Stored) {
+        ProgramPathEdit->SetText(stored.Text);
+        return true;
+    }
+    if (asTyped.Stored)
+        Warn(TextTooLongMessage);
+    else
+        Warn(actionCode == ActRunProgram ? UnstorablePathMessage : UnstorableAddressMessage);
+    return false;
+}
+
 // A program path, or an address, takes the lowest free path record; the
 // slot writer marks it. A browser without an address takes none (-1).
 bool TEditHotkeyForm::TakePathRecord(int actionCode, int32_t& parameter)
 {
+    if ((actionCode == ActRunProgram || actionCode == ActRunBrowser) && !FitTypedText(actionCode))
+        return false;
     const std::string text = ProgramPathEdit->Text();
     if (!NeedsPathRecord(actionCode, text)) {
         if (actionCode == ActRunBrowser)

@@ -63,6 +63,7 @@ void TEditHotkeyForm::CreateInputs()
     ProgramPathEdit = new TEdit(this);
     ProgramPathEdit->SetBounds(104, 96, 273, 21);
     ProgramPathEdit->TabOrder = 2;
+    ProgramPathEdit->Unicode = true;   // a typed path of any language is seen as typed
     NewHotKey = MakeHotKey(this, 3);
     // Shift alone is a modifier of its own (code 4): only a bare key is refused.
     NewHotKey->SetInvalidKeys(hcNone);

@@ -89,6 +89,7 @@ private:
     };
     EditedHotkey FreeEditedSlot(bool normalKind);
     bool TakeStep(int32_t& parameter);
+    bool FitTypedText(int actionCode);
     bool TakePathRecord(int actionCode, int32_t& parameter);
     int StoreNormalHotkeyWithText(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode, int32_t parameter,
                                   const std::string& text, bool enabled);

@@ -5,6 +5,7 @@
 
 #include "MessageUnit/MessageUnit.h"
 #include "actions/TableFile.h"
+#include "platform/SystemReason.h"
 
 #include <string>
 
@@ -20,32 +21,28 @@ const char* const UnbackedTableMessage =
     "Hotkey.tbl was damaged and could not be copied to Hotkey.tbl.bak. The program starts with what it could "
     "read and leaves the file as it is.";
 
-// The system's own words for an error, without the closing line break.
-std::string ReasonText(DWORD error)
+// A file left alone since the start is not tried again: the system's
+// reason from then (another program held it) may no longer hold.
+void WarnSaveFailed(const TableSaveResult& result)
 {
-    char buffer[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        buffer, sizeof buffer, nullptr);
-    std::string reason(buffer, length);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
-        reason.pop_back();
-    if (reason.empty())
-        reason = "System error " + std::to_string(error) + ".";
-    return reason;
+    if (result.LeftAlone)
+        Warn("The hotkeys could not be saved to " + TableFilePath() +
+             ". It could not be read or backed up when the program started, so this run leaves it as it was.");
+    else
+        Warn("The hotkeys could not be saved to " + TableFilePath() + ". " + SystemReasonText(result.Error));
 }
 
-void WarnSaveFailed(DWORD error)
-{
-    Warn("The hotkeys could not be saved to " + TableFilePath() + ". " + ReasonText(error));
-}
-
-const char* NoticeText(TableLoadNotice notice)
+std::string NoticeText(TableLoadNotice notice)
 {
     switch (notice) {
     case TableLoadNotice::Unreadable: return UnreadableTableMessage;
-    case TableLoadNotice::Repaired: return RepairedTableMessage;
+    case TableLoadNotice::Repaired:
+        if (EarlierBackupName.empty())
+            return RepairedTableMessage;
+        return std::string(RepairedTableMessage) + " The copy of an earlier damage is kept as " + EarlierBackupName +
+               ".";
     case TableLoadNotice::BackupFailed: return UnbackedTableMessage;
-    default: return nullptr;
+    default: return "";
     }
 }
 
@@ -60,14 +57,14 @@ void THotkeyForm::SaveCheckpoint()
     if (result.Written || CheckpointFailureTold)
         return;
     CheckpointFailureTold = 1;
-    WarnSaveFailed(result.Error);
+    WarnSaveFailed(result);
 }
 
 void THotkeyForm::OnTableLoadNotice(TMessage&)
 {
-    const char* text = NoticeText(LoadNotice);
+    const std::string text = NoticeText(LoadNotice);
     LoadNotice = TableLoadNotice::None;  // told once
-    if (text)
+    if (!text.empty())
         Warn(text);
 }
 
@@ -76,5 +73,5 @@ void THotkeyForm::SaveAtTheEnd()
     const bool changed = Table && !TableSaved && TableDiffersFromFile(*Table);
     const TableSaveResult result = SaveTableOnce();
     if (!result.Written && changed)
-        WarnSaveFailed(result.Error);
+        WarnSaveFailed(result);
 }

@@ -45,6 +45,8 @@ TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageF
 {
     CreateComponents();
     MessageLabel->Font.Color = MessageTextColor;
+    // Messages name files by their UTF-8 paths.
+    MessageLabel->Utf8 = true;
     OnShow = [this](TObject* sender) { FormShow(sender); };
     OnActivate = [this](TObject* sender) { FormActivate(sender); };
     OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };

@@ -51,6 +51,7 @@ extern const char* const WarningTitle;
 
 // The one warn/ask helper, in the dialog's call pattern: SetMessage,
 // ShowCancel, ShowModal, ModalResult. Confirmed is true when OK was chosen.
+// Texts are UTF-8, so that a file of any name shows as it is.
 void Warn(const std::string& text);
 bool Confirmed(const std::string& question);
 // The dialog is there and shows nothing.

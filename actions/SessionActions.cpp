@@ -2,6 +2,7 @@
 
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
+#include "platform/FilePaths.h"
 #include "platform/ProgramPlace.h"
 
 #include <shellapi.h>
@@ -88,6 +89,20 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// An address as one argument that nothing inside can end: a quote goes
+// percent-encoded (as an address writes it anyway), and backslashes before
+// the closing quote are doubled, since a program's argument splitter reads
+// \" as a quote.
+std::string QuotedAddress(const std::string& address)
+{
+    std::string text;
+    for (char c : address)
+        text += c == '"' ? std::string("%22") : std::string(1, c);
+    const size_t lastOther = text.find_last_not_of('\\');
+    const size_t trailing = text.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+    return Quoted(text + std::string(trailing, '\\'));
+}
+
 std::string WithoutOuterBlanks(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -110,10 +125,10 @@ std::string WindowsFolder()
 }
 
 // Tells the user a program did not start; a warning never covers an open
-// question or warning.
+// question or warning. Messages are UTF-8; the table's text is ANSI.
 void WarnNotStarted(const std::string& program, bool fileExists)
 {
-    WarnUser(ProgramNotStartedMessage(program, fileExists));
+    WarnUser(ProgramNotStartedMessage(Utf8FromAnsi(program), fileExists));
 }
 
 void RunProgram(const std::string& text)
@@ -194,7 +209,7 @@ std::string BrowserCommandLine(const std::string& command, const std::string* ad
         return "";
     std::string line = CutAfterExe(program) ? Quoted(program) : program;
     if (address && !address->empty())
-        line += " " + Quoted(*address);
+        line += " " + QuotedAddress(*address);
     return line;
 }
 

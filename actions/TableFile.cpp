@@ -6,6 +6,7 @@
 #include "table/TableCodec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ PathRecord* Paths = nullptr;
 bool TableSaved = false;
 TableLoadNotice LoadNotice = TableLoadNotice::None;
 DWORD TableFileLeftAlone = 0;
+std::string EarlierBackupName;
 
 const char* const TableFileName = "Hotkey.tbl";
 const char* const TableBackupFileName = "Hotkey.tbl.bak";
@@ -93,6 +95,42 @@ void LeaveFileAlone(DWORD reason, TableLoadNotice notice)
     LoadNotice = notice;
 }
 
+// An earlier backup is the first original of an earlier damage: it moves
+// aside under a name that sorts by the time it was made,
+// "Hotkey.tbl.YYYYMMDD-HHMMSS.bak", before the new backup takes its place.
+// "" when there was none; false when it could not be moved.
+bool KeepEarlierBackup(std::string& keptName)
+{
+    keptName.clear();
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    // Nothing to keep; a folder in the backup's place is no backup, and the
+    // copy over it then fails.
+    if (!GetFileAttributesExA(TableBackupFileName, GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    FILETIME local{};
+    SYSTEMTIME time{};
+    FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+    FileTimeToSystemTime(&local, &time);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04u%02u%02u-%02u%02u%02u", unsigned(time.wYear), unsigned(time.wMonth),
+                  unsigned(time.wDay), unsigned(time.wHour), unsigned(time.wMinute), unsigned(time.wSecond));
+    // A second one of the same second takes a letter, which sorts after it.
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        std::string name = std::string(TableFileName) + "." + stamp;
+        if (letter != 'a')
+            name += letter;
+        name += ".bak";
+        if (MoveFileExA(TableBackupFileName, name.c_str(), 0)) {
+            keptName = name;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 void UnregisterWrittenHotkeys(const HotkeyTable& table)
 {
     for (int j = 0; j < NormalSlotCount; ++j)
@@ -122,7 +160,7 @@ TableSaveResult WriteThroughTemporary(const HotkeyTable& table, bool& created)
 {
     created = false;
     if (TableFileLeftAlone)
-        return TableSaveResult{false, TableFileLeftAlone};
+        return TableSaveResult{false, TableFileLeftAlone, true};
     TableFileSystem& fs = *SaveFileSystem.Get();
     const std::string finalName = ProgramFolder + TableFileName;
     const std::string tempName = ProgramFolder + TableTempFileName;
@@ -196,6 +234,7 @@ int LoadHotkeyTable(HotkeyTable& table)
 {
     LoadNotice = TableLoadNotice::None;
     TableFileLeftAlone = 0;
+    EarlierBackupName.clear();
     NoteFileHolds(EncodeHotkeyTable(table));
     HANDLE file = OpenTableFileForLoad();
     if (file == INVALID_HANDLE_VALUE) {
@@ -215,7 +254,7 @@ int LoadHotkeyTable(HotkeyTable& table)
     }
     const TableLoadOutcome outcome = DecodeHotkeyTable(bytes.data(), bytes.size(), table);
     if (outcome == TableLoadOutcome::Rejected || outcome == TableLoadOutcome::Repaired) {
-        if (CopyFileA(TableFileName, TableBackupFileName, FALSE))
+        if (KeepEarlierBackup(EarlierBackupName) && CopyFileA(TableFileName, TableBackupFileName, TRUE))
             LoadNotice = TableLoadNotice::Repaired;
         else
             LeaveFileAlone(GetLastError(), TableLoadNotice::BackupFailed);

@@ -35,6 +35,10 @@ enum class TableLoadNotice {
 };
 extern TableLoadNotice LoadNotice;
 
+// Where a repair moved the backup of an earlier damage ("" when there was
+// none), so that a second damage never loses the first original.
+extern std::string EarlierBackupName;
+
 // The system's reason why this run never replaces the table file (it could
 // not be read, or a damaged one could not be kept as the backup); 0 while
 // the run may write it.
@@ -43,12 +47,16 @@ extern DWORD TableFileLeftAlone;
 // Reads "Hotkey.tbl" from the current directory into a zeroed table.
 // 1 when the file was read, 0 when it was empty, missing, unreadable or
 // rejected. A rejected or repaired file is first copied byte for byte to the
-// backup. Sets LoadNotice and TableFileLeftAlone.
+// backup, an earlier backup moved aside first. Sets LoadNotice,
+// TableFileLeftAlone and EarlierBackupName.
 int LoadHotkeyTable(HotkeyTable& table);
 
 struct TableSaveResult {
     bool Written = false;
     DWORD Error = 0;   // the system's reason when not written
+    // Not tried: this run leaves the file alone (Error is then the reason
+    // from the load, which may no longer hold).
+    bool LeftAlone = false;
 };
 
 // Writes the table to ProgramFolder + "Hotkey.tbl" through a temporary file

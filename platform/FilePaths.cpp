@@ -22,6 +22,31 @@ std::string Utf8Path(const std::wstring& path)
     return utf8;
 }
 
+std::wstring WideFromAnsi(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
+    return wide;
+}
+
+std::string AnsiFromWide(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), ansi.data(), length, nullptr, nullptr);
+    return ansi;
+}
+
+std::string Utf8FromAnsi(const std::string& text)
+{
+    return Utf8Path(WideFromAnsi(text));
+}
+
 namespace {
 
 // The ANSI text of a path, or Stored false when a letter has no exact
@@ -61,14 +86,22 @@ std::wstring ShortPathOf(const std::wstring& path)
 
 }  // namespace
 
-AnsiPathText StoredPathText(const std::string& path)
+AnsiPathText AnsiPathOf(const std::string& path)
+{
+    return InAnsiCodePage(WidePath(path));
+}
+
+AnsiPathText StoredPathText(const std::string& path, size_t maxLength)
 {
     const std::wstring wide = WidePath(path);
     const AnsiPathText asItIs = InAnsiCodePage(wide);
-    if (asItIs.Stored)
+    if (asItIs.Stored && asItIs.Text.size() <= maxLength)
         return asItIs;
     const std::wstring shortPath = ShortPathOf(wide);
     if (shortPath.empty())
         return {false, std::string()};
-    return InAnsiCodePage(shortPath);
+    const AnsiPathText shortText = InAnsiCodePage(shortPath);
+    if (!shortText.Stored || shortText.Text.size() > maxLength)
+        return {false, std::string()};
+    return shortText;
 }

@@ -1,5 +1,18 @@
 #include "platform/TEdit.h"
 
+#include "platform/FilePaths.h"
+
+namespace {
+
+std::wstring WideWindowText(HWND window)
+{
+    std::wstring text(size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+}  // namespace
+
 TEdit::TEdit(TComponent* owner) : TWinControl(owner)
 {
 }
@@ -10,6 +23,7 @@ void TEdit::CreateParams(TCreateParams& params)
     params.Style = ES_AUTOHSCROLL | ES_LEFT | (readOnly_ ? ES_READONLY : 0);
     params.ExStyle = WS_EX_CLIENTEDGE;
     params.Text = text_.c_str();
+    params.Unicode = Unicode;
 }
 
 void TEdit::HandleCreated()
@@ -20,6 +34,8 @@ void TEdit::HandleCreated()
 std::string TEdit::Text() const
 {
     if (HWND window = ExistingHandle()) {
+        if (Unicode)
+            return AnsiFromWide(WideWindowText(window));
         std::string text(size_t(GetWindowTextLengthA(window)) + 1, '\0');
         text.resize(size_t(GetWindowTextA(window, text.data(), int(text.size()))));
         return text;
@@ -30,8 +46,29 @@ std::string TEdit::Text() const
 void TEdit::SetText(const std::string& text)
 {
     text_ = text;
-    if (HWND window = ExistingHandle())
-        SetWindowTextA(window, text_.c_str());
+    if (HWND window = ExistingHandle()) {
+        if (Unicode)
+            SetWindowTextW(window, WideFromAnsi(text_).c_str());
+        else
+            SetWindowTextA(window, text_.c_str());
+    }
+}
+
+std::string TEdit::Utf8Text() const
+{
+    HWND window = ExistingHandle();
+    return window && Unicode ? Utf8Path(WideWindowText(window)) : Utf8FromAnsi(Text());
+}
+
+void TEdit::SetUtf8Text(const std::string& text)
+{
+    HWND window = ExistingHandle();
+    if (!window || !Unicode) {
+        SetText(AnsiFromWide(WidePath(text)));
+        return;
+    }
+    text_ = AnsiFromWide(WidePath(text));
+    SetWindowTextW(window, WidePath(text).c_str());
 }
 
 void TEdit::SetReadOnly(bool readOnly)

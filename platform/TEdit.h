@@ -11,8 +11,12 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner);
 
+    // The text in the ANSI code page.
     std::string Text() const;
     void SetText(const std::string& text);
+    // The text as UTF-8: letters of any language in a Unicode box.
+    std::string Utf8Text() const;
+    void SetUtf8Text(const std::string& text);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
     // The most characters the user can type; 0 sets no limit.
@@ -22,6 +26,8 @@ public:
 
     // Selects the whole text when the box gets the focus from the keyboard.
     bool AutoSelect = true;
+    // Set before the window is made: the box keeps letters of any language.
+    bool Unicode = false;
     // EN_CHANGE: typing and SetText alike.
     TControlNotifyEvent OnChange;
 

@@ -1,11 +1,23 @@
 #include "platform/TLabel.h"
 
+#include "platform/FilePaths.h"
+
 namespace {
 
-// The size of a text in a font, as DrawTextA would lay it out.
-RECT MeasureText(HDC dc, const std::string& text, UINT format, RECT area)
+void DrawCaption(HDC dc, const std::string& text, bool utf8, RECT& area, UINT format)
 {
-    DrawTextA(dc, text.c_str(), int(text.size()), &area, format | DT_CALCRECT);
+    if (utf8) {
+        const std::wstring wide = WidePath(text);
+        DrawTextW(dc, wide.c_str(), int(wide.size()), &area, format);
+    } else {
+        DrawTextA(dc, text.c_str(), int(text.size()), &area, format);
+    }
+}
+
+// The size of a text in a font, as DrawText would lay it out.
+RECT MeasureText(HDC dc, const std::string& text, bool utf8, UINT format, RECT area)
+{
+    DrawCaption(dc, text, utf8, area, format | DT_CALCRECT);
     return area;
 }
 
@@ -49,7 +61,7 @@ RECT TLabel::TextRect(HDC dc, const RECT& bounds) const
     RECT area = bounds;
     if (Layout == tlTop)
         return area;
-    const RECT needed = MeasureText(dc, Caption, TextFormat(), bounds);
+    const RECT needed = MeasureText(dc, Caption, Utf8, TextFormat(), bounds);
     const int freeSpace = (bounds.bottom - bounds.top) - (needed.bottom - needed.top);
     if (freeSpace > 0)
         area.top += Layout == tlCenter ? freeSpace / 2 : freeSpace;
@@ -62,7 +74,7 @@ void TLabel::FitBoundsToText()
     RECT needed;
     {
         SelectedObject useFont(measuring.Get(), Font.Handle());
-        needed = MeasureText(measuring.Get(), Caption, TextFormat(), RECT{0, 0, WordWrap ? Width : 0, 0});
+        needed = MeasureText(measuring.Get(), Caption, Utf8, TextFormat(), RECT{0, 0, WordWrap ? Width : 0, 0});
     }
     SetBounds(Left, Top, WordWrap ? Width : needed.right, needed.bottom);
 }
@@ -78,7 +90,7 @@ void TLabel::Paint(HDC dc)
     SetTextColor(dc, ColorToRGB(Font.Color));
     SetBkMode(dc, TRANSPARENT);
     RECT area = TextRect(dc, bounds);
-    DrawTextA(dc, Caption.c_str(), int(Caption.size()), &area, TextFormat());
+    DrawCaption(dc, Caption, Utf8, area, TextFormat());
 }
 
 TLabel* MakeLabel(TComponent* owner, int left, int top, int width, int height, const char* caption,

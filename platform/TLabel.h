@@ -30,6 +30,9 @@ public:
     TColor Color = clBtnFace;
     TFont Font;
     bool AutoSize = true;
+    // On: the caption is UTF-8 and drawn through the wide calls, so that a
+    // name in any language shows as it is.
+    bool Utf8 = false;
 
 private:
     UINT TextFormat() const;

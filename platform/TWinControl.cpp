@@ -1,5 +1,7 @@
 #include "platform/TWinControl.h"
 
+#include "platform/FilePaths.h"
+
 #include "platform/Messages.h"
 #include "platform/TForm.h"
 
@@ -74,8 +76,13 @@ void TWinControl::CreateHandle()
     if (TabStop)
         style |= WS_TABSTOP;
     HWND parentWindow = Parent() ? Parent()->Handle() : nullptr;
-    handle_ = CreateWindowExA(params.ExStyle, params.ClassName, params.Text, style, Left, Top, Width, Height,
-                              parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (params.Unicode)
+        handle_ = CreateWindowExW(params.ExStyle, WideFromAnsi(params.ClassName).c_str(),
+                                  WideFromAnsi(params.Text).c_str(), style, Left, Top, Width, Height, parentWindow,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    else
+        handle_ = CreateWindowExA(params.ExStyle, params.ClassName, params.Text, style, Left, Top, Width, Height,
+                                  parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!handle_)
         return;
     // The system files a new child below its siblings; a later control

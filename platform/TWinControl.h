@@ -12,7 +12,10 @@ struct TCreateParams {
     const char* ClassName = "STATIC";
     DWORD Style = 0;       // WS_CHILD and WS_VISIBLE are added as needed
     DWORD ExStyle = 0;
-    const char* Text = "";
+    const char* Text = "";   // ANSI
+    // Made through the wide call, so that the control keeps letters of any
+    // language (an ANSI-made edit box turns them into question marks).
+    bool Unicode = false;
 };
 
 class TWinControl : public TControl {

@@ -1,5 +1,7 @@
 #include "table/TableText.h"
 
+#include "table/TableTextCodePage.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,6 +11,8 @@ const char* const TableTextFormatLine = "# HotkeyTable text, format 1";
 
 namespace {
 
+const char* const EncodingLine = "# UTF-8 text; the table keeps its texts in the ANSI code page";
+const char* const ByteOrderMark = "\xEF\xBB\xBF";
 const char* const ColumnsLine = "# slot     key                       action                    parameter  state";
 const char* const FnPrefix = "Fn+";
 const char* const NoParameter = "-";
@@ -125,31 +129,46 @@ int ModifierCodeWithPrefix(const std::string& prefix)
 
 // ---- quoted texts ----
 
-std::string QuotedText(const char* text, size_t size)
+// A text whose bytes are letters of the code page is written in UTF-8;
+// one that holds a byte standing for no letter writes each byte above 0x7F
+// as ^ and two hex digits, so every table comes back byte for byte.
+std::string QuotedText(const char* text, size_t size, const TextCodePage& codePage)
 {
     static const char hex[] = "0123456789ABCDEF";
+    const std::string ansi(text, strnlen(text, size));
+    std::string utf8, back, missing;
+    const bool letters = codePage.ToUtf8(ansi, utf8) && codePage.FromUtf8(utf8, back, missing) && back == ansi;
+    const std::string& shown = letters ? utf8 : ansi;
     std::string out(1, Quote);
-    for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+    for (char byte : shown) {
+        const unsigned char c = static_cast<unsigned char>(byte);
         if (c == Quote) {
             out += "\"\"";
         } else if (c == Escape) {
             out += "^^";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || (!letters && c >= 0x80)) {
             out += Escape;
             out += hex[c >> 4];
             out += hex[c & 15];
         } else {
-            out += char(c);
+            out += byte;
         }
     }
     out += Quote;
     return out;
 }
 
+// A piece of a quoted text: letters as the line has them, or one byte
+// given by an escape, which is already a byte of the table.
+struct TextPart {
+    bool Escaped = false;
+    std::string Bytes;
+};
+
 struct Field {
     std::string Text;   // a quoted field without its quotes, escapes undone
     bool Quoted = false;
+    std::vector<TextPart> Parts;   // the same, for a quoted field
 };
 
 class LineSplitter {
@@ -163,7 +182,7 @@ public:
         while (pos_ < line_.size()) {
             Field field;
             if (line_[pos_] == Quote) {
-                if (!ReadQuoted(field.Text, reason))
+                if (!ReadQuoted(field, reason))
                     return false;
                 field.Quoted = true;
                 if (pos_ < line_.size() && !AtSeparator()) {
@@ -201,16 +220,24 @@ private:
         return text;
     }
 
-    bool ReadEscape(std::string& out, std::string& reason)
+    static void Append(Field& field, bool escaped, const std::string& bytes)
+    {
+        field.Text += bytes;
+        if (field.Parts.empty() || field.Parts.back().Escaped != escaped)
+            field.Parts.push_back(TextPart{escaped, ""});
+        field.Parts.back().Bytes += bytes;
+    }
+
+    bool ReadEscape(Field& field, std::string& reason)
     {
         if (pos_ + 1 < line_.size() && line_[pos_ + 1] == Escape) {
-            out += Escape;
+            Append(field, false, std::string(1, Escape));
             pos_ += 2;
             return true;
         }
         unsigned long code = 0;
         if (pos_ + 2 < line_.size() && ParseHex("0x" + line_.substr(pos_ + 1, 2), 2, code) && code != 0) {
-            out += char(code);
+            Append(field, code >= 0x80, std::string(1, char(code)));
             pos_ += 3;
             return true;
         }
@@ -218,14 +245,14 @@ private:
         return false;
     }
 
-    bool ReadQuoted(std::string& out, std::string& reason)
+    bool ReadQuoted(Field& field, std::string& reason)
     {
         ++pos_;
         while (pos_ < line_.size()) {
             const char c = line_[pos_];
             if (c == Quote) {
                 if (pos_ + 1 < line_.size() && line_[pos_ + 1] == Quote) {
-                    out += Quote;
+                    Append(field, false, std::string(1, Quote));
                     pos_ += 2;
                     continue;
                 }
@@ -233,11 +260,11 @@ private:
                 return true;
             }
             if (c == Escape) {
-                if (!ReadEscape(out, reason))
+                if (!ReadEscape(field, reason))
                     return false;
                 continue;
             }
-            out += c;
+            Append(field, false, std::string(1, c));
             ++pos_;
         }
         reason = "a quoted text has no closing quote";
@@ -260,12 +287,12 @@ std::string HotkeyText(const HotkeySlot& slot, bool fnSlot)
     return (fnSlot ? FnPrefix : ModifierPrefix(slot.Modifier)) + KeyText(slot.ScanCode);
 }
 
-std::string ParameterText(const HotkeyTable& table, const HotkeySlot& slot)
+std::string ParameterText(const HotkeyTable& table, const HotkeySlot& slot, const TextCodePage& codePage)
 {
     if (IsStepAction(slot.Action))
         return std::to_string(slot.Parameter);
     if (UsesPathRecord(slot))
-        return QuotedText(table.Paths[slot.Parameter].Text, FileTextSize);
+        return QuotedText(table.Paths[slot.Parameter].Text, FileTextSize, codePage);
     return NoParameter;
 }
 
@@ -279,13 +306,13 @@ std::string ReservedText(const HotkeySlot& slot)
     return text;
 }
 
-std::string SlotLine(const HotkeyTable& table, int slotIndex)
+std::string SlotLine(const HotkeyTable& table, int slotIndex, const TextCodePage& codePage)
 {
     const HotkeySlot& slot = table.Slots[slotIndex];
     std::string line = PadRight(SlotText(slotIndex), 9) + "  ";
     line += PadRight(HotkeyText(slot, IsFnSlot(slotIndex)), 24) + "  ";
     line += PadRight(ActionName(slot.Action), 24) + "  ";
-    line += PadRight(ParameterText(table, slot), 9) + "  ";
+    line += PadRight(ParameterText(table, slot, codePage), 9) + "  ";
     line += slot.Enabled ? "on" : "off";
     return line + ReservedText(slot) + "\n";
 }
@@ -300,10 +327,17 @@ struct SeenKeys {
     std::map<std::pair<bool, int>, int> KeyLines;   // (Fn, modifier and scan code) -> line
 };
 
+// How the letters of a text are read: UTF-8 (converted to the code page)
+// or, in a legacy file that is not UTF-8, the code page's own bytes.
+struct TextReading {
+    const TextCodePage& CodePage;
+    bool Utf8;
+};
+
 class LineParser {
 public:
-    LineParser(HotkeyTable& table, SeenKeys& seen, int lineNumber)
-        : table_(table), seen_(seen), lineNumber_(lineNumber)
+    LineParser(HotkeyTable& table, SeenKeys& seen, int lineNumber, const TextReading& reading)
+        : table_(table), seen_(seen), lineNumber_(lineNumber), reading_(reading)
     {
     }
 
@@ -341,10 +375,10 @@ private:
         long index = -1;
         if (space == std::string::npos || !ParseNumber(text.substr(space + 1), index))
             return "the line must start with \"normal N\" or \"fn N\"";
-        if (kind == "normal") {
+        if (SameName(kind, "normal")) {
             if (index >= NormalSlotCount)
                 return "a normal slot is 0 to 94, not " + std::to_string(index);
-        } else if (kind == "fn") {
+        } else if (SameName(kind, "fn")) {
             if (index < FirstFnSlot || index >= SlotCount)
                 return "an Fn slot is 95 to 99, not " + std::to_string(index);
         } else {
@@ -393,12 +427,44 @@ private:
         return "";
     }
 
+    // The letters as the code page's bytes; false with the letter it lacks.
+    bool ToCodePage(const Field& field, std::string& ansi, std::string& missing) const
+    {
+        ansi.clear();
+        for (const TextPart& part : field.Parts) {
+            std::string converted;
+            if (part.Escaped || !reading_.Utf8)
+                converted = part.Bytes;
+            else if (!reading_.CodePage.FromUtf8(part.Bytes, converted, missing))
+                return false;
+            ansi += converted;
+        }
+        return true;
+    }
+
+    std::string MissingLetterReason(const std::string& missing) const
+    {
+        std::string reason = "the letter \"" + missing + "\" (" + CodePointName(missing) +
+                             ") cannot be kept in the table's code page (" + reading_.CodePage.Name + ")";
+        if (slot_.Action == ActRunProgram)
+            reason += ", and the program has no short (8.3) name that it can hold";
+        return reason;
+    }
+
     std::string ParseText(const Field& field)
     {
-        if (field.Text.size() > size_t(FileTextSize))
-            return "the text has " + std::to_string(field.Text.size()) + " characters; at most 128 are kept";
+        std::string ansi;
+        std::string missing;
+        if (!ToCodePage(field, ansi, missing)) {
+            // A program is named by its short name, as Browse names it.
+            ansi = slot_.Action == ActRunProgram ? reading_.CodePage.ShortName(field.Text) : std::string();
+            if (ansi.empty())
+                return MissingLetterReason(missing);
+        }
+        if (ansi.size() > size_t(FileTextSize))
+            return "the text has " + std::to_string(ansi.size()) + " characters; at most 128 are kept";
         hasText_ = true;
-        text_ = field.Text;
+        text_ = ansi;
         return "";
     }
 
@@ -426,9 +492,9 @@ private:
 
     std::string ParseState(const std::string& text)
     {
-        if (text != "on" && text != "off")
+        if (!SameName(text, "on") && !SameName(text, "off"))
             return "the state must be on or off, not \"" + text + "\"";
-        slot_.Enabled = text == "on" ? 1 : 0;
+        slot_.Enabled = SameName(text, "on") ? 1 : 0;
         return "";
     }
 
@@ -438,7 +504,7 @@ private:
         const size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
         unsigned long byte = 0;
         unsigned long word = 0;
-        if (text.substr(0, first) != "reserved" || second == std::string::npos ||
+        if (!SameName(text.substr(0, first), "reserved") || second == std::string::npos ||
             !ParseHex(text.substr(first + 1, second - first - 1), 2, byte) ||
             !ParseHex(text.substr(second + 1), 8, word))
             return "the last field may only be \"reserved 0xNN 0xNNNNNNNN\"";
@@ -482,6 +548,7 @@ private:
     HotkeyTable& table_;
     SeenKeys& seen_;
     int lineNumber_;
+    const TextReading& reading_;
     int slotIndex_ = 0;
     HotkeySlot slot_{};
     bool hasText_ = false;
@@ -497,7 +564,8 @@ std::string CheckFormatLine(const std::string& line)
     return "the first line must be \"" + std::string(TableTextFormatLine) + "\"";
 }
 
-std::string LineReason(const std::string& line, HotkeyTable& table, SeenKeys& seen, int lineNumber)
+std::string LineReason(const std::string& line, HotkeyTable& table, SeenKeys& seen, int lineNumber,
+                       const TextReading& reading)
 {
     if (line.size() > MaxLineLength)
         return "the line is too long";
@@ -507,7 +575,7 @@ std::string LineReason(const std::string& line, HotkeyTable& table, SeenKeys& se
     std::string reason;
     if (!LineSplitter(line).Split(fields, reason))
         return reason;
-    return LineParser(table, seen, lineNumber).Parse(fields);
+    return LineParser(table, seen, lineNumber, reading).Parse(fields);
 }
 
 bool IsBlankOrComment(const std::string& line)
@@ -535,20 +603,26 @@ std::vector<std::string> SplitLines(const std::string& text)
 
 } // namespace
 
-std::string FormatTableText(const HotkeyTable& table)
+std::string FormatTableText(const HotkeyTable& table, const TextCodePage& codePage)
 {
-    std::string text = std::string(TableTextFormatLine) + "\n" + ColumnsLine + "\n";
+    std::string text = std::string(TableTextFormatLine) + "\n" + EncodingLine + "\n" + ColumnsLine + "\n";
     for (int i = 0; i < SlotCount; ++i) {
         if (IsSlotUsed(table.Slots[i]))
-            text += SlotLine(table, i);
+            text += SlotLine(table, i, codePage);
     }
     return text;
 }
 
-bool ParseTableText(const std::string& text, HotkeyTable& table, std::vector<std::string>& errors)
+bool ParseTableText(const std::string& file, HotkeyTable& table, std::vector<std::string>& errors,
+                    const TextCodePage& codePage)
 {
     table = HotkeyTable{};
     errors.clear();
+    // A byte order mark says UTF-8; without one, a file that is not valid
+    // UTF-8 is a legacy one in the code page itself.
+    const bool marked = file.compare(0, 3, ByteOrderMark) == 0;
+    const std::string text = marked ? file.substr(3) : file;
+    const TextReading reading{codePage, marked || IsValidUtf8(text)};
     const std::vector<std::string> lines = SplitLines(text);
     SeenKeys seen;
     bool formatSeen = false;
@@ -561,7 +635,7 @@ bool ParseTableText(const std::string& text, HotkeyTable& table, std::vector<std
             reason = CheckFormatLine(lines[i]);
             formatSeen = reason.empty();
         } else if (!IsBlankOrComment(lines[i])) {
-            reason = LineReason(lines[i], table, seen, lineNumber);
+            reason = LineReason(lines[i], table, seen, lineNumber, reading);
         }
         if (!reason.empty())
             errors.push_back("line " + std::to_string(lineNumber) + ": " + reason);

@@ -51,12 +51,12 @@ protected:
             if (d.NewHotKey->Visible)
                 d.NewHotKey->SetHotKey(entry.Key);
             d.ActionComboBox->SetItemIndex(entry.ActionItem);
-            d.ProgramPathEdit->SetText(entry.Field);
+            d.ProgramPathEdit->SetUtf8Text(entry.Field);   // typed or pasted
             d.SureLabelClick(d.SureLabel);
             stayedOpen_ = d.Visible && d.ModalResult == mrNone;
             if (stayedOpen_) {
                 kept_ = {d.NewHotKey->Visible ? d.NewHotKey->HotKey() : TShortCut(0), d.ActionComboBox->ItemIndex(),
-                         d.ProgramPathEdit->Text()};
+                         d.ProgramPathEdit->Utf8Text()};
                 d.CancelLabelClick(nullptr);
             }
         });
@@ -264,6 +264,50 @@ TEST_F(EditDialogCommit, ParametersAndPathRecordsFollowTheAction)
     }
     EXPECT_EQ(Header->NormalCount, 9u);
     EXPECT_EQ(Paths[5].InUse, 0u);
+}
+
+// A typed or pasted text the code page cannot hold, or a path too long for
+// the table, goes in by the file's short name as Browse does; without one
+// the user is told and the dialog keeps what was typed. Never question marks.
+TEST_F(EditDialogCommit, ATypedPathFollowsTheBrowseRule)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "with UTF-8 as the ANSI code page every path is written as it is";
+    const std::string folder = std::string("C:\\") + NonAnsiFolderName + "\\";
+    const std::string deep = "C:\\" + std::string(140, 'd') + "\\x.exe";
+    const ShortPathNames shortNames({{folder + "chess.exe", "C:\\PROGRA~1\\chess.exe"},
+                                     {deep, "C:\\DDDDDD~1\\x.exe"}});
+    const struct {
+        const char* name;
+        Entry entry;
+        const char* stored;    // nullptr: refused with the message
+        const char* message;
+    } cases[] = {
+        {"a Cyrillic path with a short name", {scCtrl | 'P', RunProgramItem, folder + "chess.exe"},
+         "C:\\PROGRA~1\\chess.exe", nullptr},
+        {"a path over 128 characters with a short name", {scCtrl | 'Q', RunProgramItem, deep}, "C:\\DDDDDD~1\\x.exe",
+         nullptr},
+        {"a Cyrillic path without one", {scCtrl | 'R', RunProgramItem, folder + "go.exe"}, nullptr,
+         UnstorablePathMessage},
+        {"a Cyrillic address", {scCtrl | 'S', ActRunBrowser, "http://\xd0\x96.invalid/"}, nullptr,
+         "This address has letters outside the Windows code page, so it cannot be kept. Write them "
+         "percent-encoded (as %D0%96 for a Cyrillic letter)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> before = TableBytes();
+        const int slot = int(Header->NormalCount);
+        AddNormal(c.entry);
+        if (c.stored) {
+            EXPECT_TRUE(Shown().empty());
+            ASSERT_TRUE(UsesPathRecord(Slots[slot]));
+            EXPECT_EQ(PathTextOf(Slots[slot].Parameter), c.stored);
+        } else {
+            EXPECT_EQ(Shown(), std::vector<std::string>{c.message});
+            ExpectKeptOpen(c.entry);
+            EXPECT_EQ(TableBytes(), before);
+        }
+    }
 }
 
 TEST_F(EditDialogCommit, AddTakesTheLowestFreeSlotAndAppendsACheckedRow)

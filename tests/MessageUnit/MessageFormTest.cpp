@@ -6,10 +6,12 @@
 #include "platform/PointerInput.h"
 #include "platform/TLabel.h"
 #include "platform/WindowPlace.h"
+#include "tests/platform/PictureChecks.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -96,6 +98,36 @@ TEST_F(MessageFormTest, EachShowingTakesItsOwnTitleAndText)
     EXPECT_EQ(MessageForm->MessageLabel->Caption, "You cannot delete S1 & S2 hotkeys.");
     EXPECT_TRUE(MessageForm->CancelLabel->Visible);
     EXPECT_TRUE(MessageForm->CancelImage->Visible);
+}
+
+// The width of what a label paints on white.
+int InkWidth(TLabel& label)
+{
+    auto canvas = SolidBitmap(label.Width, label.Height, clWhite);
+    label.Paint(canvas->Canvas()->Handle());
+    int left = label.Width, right = 0;
+    for (int y = 0; y < label.Height; ++y)
+        for (int x = 0; x < label.Width; ++x)
+            if (canvas->Canvas()->Pixels(x, y) != clWhite) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+            }
+    return right - left;
+}
+
+// Messages name files by their UTF-8 paths: "José" shows as the code page
+// draws its own "José", not as the two bytes of its "é".
+TEST_F(MessageFormTest, ANameOfAnyLanguageShowsAsItIs)
+{
+    Ask("C:\\Users\\Jos\xc3\xa9\\Hotkey", 0, [](HWND d) { Keys(d, {VK_RETURN}); });
+    TLabel& label = *MessageForm->MessageLabel;
+    label.SetBounds(0, 0, label.Width, label.Height);
+    const int shown = InkWidth(label);
+    label.Utf8 = false;
+    label.SetCaption("C:\\Users\\Jos\xe9\\Hotkey");
+    EXPECT_EQ(shown, InkWidth(label));
+    label.SetCaption("C:\\Users\\Jos\xc3\xa9\\Hotkey");
+    EXPECT_GT(InkWidth(label), shown) << "the bytes of the code page are wider";
 }
 
 TEST_F(MessageFormTest, PointerOverCancelFocusesItAndLeavingKeepsTheFocus)

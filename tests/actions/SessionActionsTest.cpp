@@ -34,6 +34,8 @@ TEST(BrowserCommand, CommandLineQuotesTheProgramAndPassesTheAddressAsOneArgument
     const std::string address = "http://example.invalid/Page";
     const std::string blanks = "http://example.invalid/a page";
     const std::string empty;
+    const std::string quote = "http://x.invalid/?q=\"a\" -new-window \"file:///C:/evil\"";
+    const std::string endsInBackslash = "C:\\Docs\\";
     const struct {
         const char* command;
         const std::string* address;
@@ -45,6 +47,10 @@ TEST(BrowserCommand, CommandLineQuotesTheProgramAndPassesTheAddressAsOneArgument
         {"C:\\A B\\X.EXE", &empty, "\"C:\\A B\\X.EXE\""},
         {"  C:\\A B\\X.EXE  ", nullptr, "\"C:\\A B\\X.EXE\""},  // outer blanks go before the quoting
         {"RUNDLL32 URL.DLL", &address, "RUNDLL32 URL.DLL \"http://example.invalid/Page\""},
+        // A quote never ends the argument: it goes percent-encoded, and a
+        // backslash before the closing quote is doubled so it escapes nothing.
+        {"C:\\X.EXE", &quote, "\"C:\\X.EXE\" \"http://x.invalid/?q=%22a%22 -new-window %22file:///C:/evil%22\""},
+        {"C:\\X.EXE", &endsInBackslash, "\"C:\\X.EXE\" \"C:\\Docs\\\\\""},
         {"", &address, ""},  // no browser: nothing to start, the address is no program
         {"   ", &address, ""},
     };

@@ -105,6 +105,48 @@ TEST_F(TableFileTest, DamagedOrRejectedFileIsKeptAsByteExactBackup)
     }
 }
 
+// The backup of a first damage survives a second and a third one, under
+// names that sort by the time each backup was made.
+TEST_F(TableFileTest, ASecondRepairKeepsTheEarlierBackupUnderANameThatSortsByTime)
+{
+    const auto clean = EncodeHotkeyTable(*TwoHotkeyTable());
+    std::vector<std::vector<uint8_t>> damages;
+    for (uint8_t action : {77, 78, 79}) {
+        damages.push_back(clean);
+        damages.back()[16 + 2] = action;
+    }
+    const auto setBackupTime = [this](WORD year) {
+        SYSTEMTIME time{year, 6, 0, 1, 12, 0, 0, 0};
+        FILETIME stamp{};
+        SystemTimeToFileTime(&time, &stamp);
+        HANDLE file = CreateFileA(PathOf("Hotkey.tbl.bak").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  0, nullptr);
+        SetFileTime(file, nullptr, nullptr, &stamp);
+        CloseHandle(file);
+    };
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < damages.size(); ++i) {
+        WriteWholeFile(PathOf("Hotkey.tbl"), damages[i]);
+        auto table = ZeroTable();
+        LoadHotkeyTable(*table);
+        EXPECT_EQ(LoadNotice, TableLoadNotice::Repaired);
+        EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl.bak")), damages[i]);
+        if (i > 0) {
+            EXPECT_EQ(EarlierBackupName.rfind("Hotkey.tbl.2020", 0), 0u) << EarlierBackupName;
+            EXPECT_EQ(EarlierBackupName.substr(EarlierBackupName.size() - 4), ".bak");
+            kept.push_back(EarlierBackupName);
+        } else {
+            EXPECT_EQ(EarlierBackupName, "");
+        }
+        setBackupTime(2020);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(kept[0], kept[1]) << "a backup of the same second gets a name of its own";
+    EXPECT_LT(kept[0], kept[1]);
+    EXPECT_EQ(ReadWholeFile(PathOf(kept[0].c_str())), damages[0]) << "the first original survives";
+    EXPECT_EQ(ReadWholeFile(PathOf(kept[1].c_str())), damages[1]);
+}
+
 TEST_F(TableFileTest, ReadOnlyTableLoadsAndIsNeverReplaced)
 {
     const auto old = EncodeHotkeyTable(*TwoHotkeyTable());
@@ -162,6 +204,7 @@ TEST_F(TableFileTest, AFileThatCouldNotBeReadOrBackedUpIsNeverWrittenOver)
         EXPECT_FALSE(checkpoint.Written);
         EXPECT_FALSE(final.Written);
         EXPECT_NE(final.Error, 0u) << "a reason to tell";
+        EXPECT_TRUE(final.LeftAlone) << "the load's reason is stale now that the file is free: not to be told";
         EXPECT_EQ(ReadWholeFile(PathOf("Hotkey.tbl")), c.file);
         EXPECT_TRUE(hooks_.empty());
         RemoveDirectoryA(PathOf("Hotkey.tbl.bak").c_str());

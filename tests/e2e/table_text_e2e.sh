@@ -3,7 +3,9 @@
 # the native build on the same files. Text written by one is read by the
 # other; export then import gives the table file back byte for byte; a
 # faulty text and a running Hotkey.exe are refused and nothing is written; a
-# damaged table is exported as the program would repair it, with a warning.
+# damaged table is exported as the program would repair it, with a warning;
+# the mistaken exports never touch a table; UTF-8 letters and a table in a
+# Cyrillic folder go both ways.
 #   table_text_e2e.sh RELEASE_DIR NATIVE_HOTKEYTABLE
 set -euo pipefail
 release="$1"; native="$2"
@@ -33,6 +35,25 @@ same_file "$program/Hotkey.tbl" "$program/copy/Hotkey.tbl" "export then import c
 [ "$(stat -c %s "$program/Hotkey.tbl")" = $((96 + 3 * 16 + 2 * 128)) ] || fail "unexpected table size"
 echo "export then import gives the same table file, from either build"
 
+# The arguments of an import given to export, and a table as its own
+# target: refused by both builds, the table byte for byte as it was.
+cp "$program/Hotkey.tbl" "$program/before.tbl"
+for tool in windows native; do
+    for args in "keys.txt Hotkey.tbl" "Hotkey.tbl Hotkey.tbl" "Hotkey.tbl copy"; do
+        set -- $args
+        status=0
+        if [ "$tool" = windows ]; then
+            message=$(windows_tool export "$1" "$2" 2>&1) || status=$?
+        else
+            message=$("$native" export "$program/$1" "$program/$2" 2>&1) || status=$?
+        fi
+        [ "$status" = 1 ] || fail "the $tool build gave $status for export $args: $message"
+        [ "$(wc -l <<<"$message")" = 1 ] || fail "the $tool build said more than one line: $message"
+        same_file "$program/Hotkey.tbl" "$program/before.tbl" "the $tool build's export $args changed the table"
+    done
+done
+echo "a mistaken export is refused by both builds and the table is kept byte for byte"
+
 # A faulty text: every fault named by its line, nothing written.
 cp "$program/Hotkey.tbl" "$program/before.tbl"
 printf '# HotkeyTable text, format 1\nnormal 0  Ctrl+Q  Fly  -  on\nfn 95  Fn+1  Reboot  -  maybe\n' >"$program/bad.txt"
@@ -57,8 +78,11 @@ for tool in windows native; do
         fail "the $tool build imported while the program ran ($status): $message"
 done
 same_file "$program/Hotkey.tbl" "$program/before.tbl" "an import while the program ran changed the table"
+# A table of another folder is no table of the running program.
+windows_tool import keys.txt 'copy\Hotkey.tbl' || fail "HotkeyTable.exe refused a table of another folder"
+"$native" import "$program/keys.txt" "$program/copy/Hotkey.tbl" || fail "the native build refused a table of another folder"
 stop_program
-echo "an import is refused while Hotkey.exe runs"
+echo "an import is refused only while Hotkey.exe runs from the table's folder"
 
 # A damaged table: exported as repaired, with a warning.
 cp "$program/Hotkey.tbl" "$program/bad/Hotkey.tbl"
@@ -69,3 +93,66 @@ message=$("$native" export "$program/bad/Hotkey.tbl" 2>&1 >"$program/repaired.tx
 grep -q 'is damaged; it was exported as the program would repair it' <<<"$message" || fail "no warning: $message"
 grep -Eq '^normal 0 +Ctrl\+Alt\+Right +None +- +on$' "$program/repaired.txt" || fail "not repaired as the program does"
 echo "a damaged table is exported as repaired, with a warning"
+
+# UTF-8 text with "José", imported into a table in a Cyrillic folder by the
+# Windows build and exported again by both: the same text, the same table.
+cyrillic="Жук"
+mkdir -p "$program/$cyrillic"
+cat >"$program/utf8.txt" <<'TABLE'
+# HotkeyTable text, format 1
+normal 0  Ctrl+Alt+J  Run Program  "C:\Users\José\Tools\x.exe"  on
+TABLE
+LC_ALL=C.UTF-8 windows_tool import utf8.txt "$cyrillic\\Hotkey.tbl" || fail "HotkeyTable.exe could not import into $cyrillic"
+[ "$(stat -c %s "$program/$cyrillic/Hotkey.tbl")" = $((96 + 16 + 128)) ] || fail "unexpected table size in $cyrillic"
+LC_ALL=C grep -qa $'Jos\xe9' "$program/$cyrillic/Hotkey.tbl" || fail "José is not kept in the code page"
+LC_ALL=C.UTF-8 windows_tool export "$cyrillic\\Hotkey.tbl" utf8-windows.txt || fail "HotkeyTable.exe could not export from $cyrillic"
+"$native" export "$program/$cyrillic/Hotkey.tbl" "$program/utf8-native.txt" || fail "the native export failed"
+same_file "$program/utf8-windows.txt" "$program/utf8-native.txt" "the two builds write José differently"
+grep -q 'José' "$program/utf8-native.txt" || fail "José is not written as UTF-8"
+"$native" import "$program/utf8-native.txt" "$program/copy/Hotkey.tbl" || fail "the native import refused the text"
+same_file "$program/$cyrillic/Hotkey.tbl" "$program/copy/Hotkey.tbl" "the UTF-8 round trip changed the table"
+echo "UTF-8 text and a table in a Cyrillic folder go both ways"
+
+# A folder given as a file: refused with its reason, not a crash.
+for tool in windows native; do
+    status=0
+    if [ "$tool" = windows ]; then
+        message=$(windows_tool export copy 2>&1) || status=$?
+    else
+        message=$("$native" export "$program/copy" 2>&1) || status=$?
+    fi
+    [ "$status" = 1 ] && grep -q 'it is a folder' <<<"$message" || fail "the $tool build on a folder ($status): $message"
+done
+echo "a folder given as a file is refused by both builds"
+
+# The program in the Cyrillic folder with a read-only table: a change that
+# cannot be saved is told (with SCREENSHOTS=DIR, in a picture of the warning).
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/$cyrillic/"
+printf '# HotkeyTable text, format 1\nfn 95  Fn+1  Maximize Window  -  on\n' >"$program/fn.txt"
+"$native" import "$program/fn.txt" "$program/$cyrillic/Hotkey.tbl" || fail "the native import into $cyrillic failed"
+chmod a-w "$program/$cyrillic/Hotkey.tbl"
+program="$program/$cyrillic" start_program
+warning_window() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$id" != "$window" ] && viewable "$id" &&
+            xwininfo -id "$id" | grep -q '^  Width: 299$' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+warning_up() { warning_window >/dev/null; }
+read -r x0 y0 < <(window_origin)
+point_at $((x0 + 24)) $((y0 + 256))   # "Disable All Hotkey": a change to save
+xdotool click 1
+eventually warning_up || fail "no warning for a table that cannot be saved in $cyrillic"
+if [ -n "${SCREENSHOTS:-}" ]; then
+    sleep 0.5
+    read -r wx wy < <(xwininfo -id "$(warning_window)" |
+        awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+    timeout 20 import -window root -crop "299x109+$wx+$wy" +repage "$SCREENSHOTS/save-failure-cyrillic.png" ||
+        fail "no picture of the warning"
+fi
+xdotool key Return
+stop_program
+chmod u+w "$program/$cyrillic/Hotkey.tbl"
+echo "a table that cannot be saved in a Cyrillic folder is told"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,13 +25,13 @@ struct FakeFiles {
             [this](const std::string& path, std::string& bytes) {
                 auto found = Files.find(path);
                 if (found == Files.end())
-                    return false;
+                    return std::string("No such file or directory");
                 bytes = found->second;
-                return true;
+                return std::string();
             },
             [this](const std::string& path, const std::string& text) {
                 Files[path] = text;
-                return true;
+                return std::string();
             },
             [this](const std::string&) { return Running; },
             [this](const std::string& path, const HotkeyTable& table) {
@@ -41,6 +42,7 @@ struct FakeFiles {
                 }
                 return SaveFailure;
             },
+            Windows1252CodePage(),
         };
     }
 
@@ -99,17 +101,64 @@ TEST(TableTextCommand, ADamagedFileIsExportedAsRepairedWithAWarning)
     std::string damaged = ExampleTableBytes();
     damaged[16 + 2] = char(27);   // an action code no table has
     fs.Files["Hotkey.tbl"] = damaged;
-    std::string bigCount(96, '\0');
-    bigCount[0] = char(96);
-    fs.Files["big/Hotkey.tbl"] = bigCount;
     std::string out, err;
     ASSERT_EQ(fs.Run({"export", "Hotkey.tbl"}, out, err), CommandDone);
     EXPECT_NE(out.find("normal 0   Ctrl+Alt+Right            None"), std::string::npos) << out;
     EXPECT_NE(err.find("warning: Hotkey.tbl is damaged; it was exported as the program would repair it"),
               std::string::npos);
-    err.clear();
-    ASSERT_EQ(fs.Run({"export", "big/Hotkey.tbl"}, out, err), CommandDone);
-    EXPECT_NE(err.find("the program would start with an empty table"), std::string::npos);
+}
+
+// The mistakes that once replaced a table with text or exported an empty
+// one: each is refused with one line, exit 1, every file as it was.
+TEST(TableTextCommand, NoCommandWritesOverATableOrReadsOneAsTheOtherKind)
+{
+    std::string bigCount(96, '\0');
+    bigCount[0] = char(96);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"export", "keys.txt", "Hotkey.tbl"}, "will not write text over Hotkey.tbl: that is the name of the table file"},
+        {{"export", "Hotkey.tbl", "Hotkey.tbl"}, "will not write text over Hotkey.tbl: that is the name of the table file"},
+        {{"export", "Hotkey.tbl", "dir/hotkey.TBL"}, "will not write text over dir/hotkey.TBL: that is the name"},
+        {{"export", "Hotkey.tbl", "saved.bin"}, "will not write text over saved.bin: it holds a table"},
+        {{"export", "keys.txt", "out.txt"}, "keys.txt is table text, not a table file: import is the other direction"},
+        {{"export", "big.bin"}, "big.bin is not a table file (its first four bytes do not give a count"},
+        {{"export", "notes.txt", "out.txt"}, "notes.txt is not a table file"},
+        {{"import", "Hotkey.tbl", "keys.txt"}, "Hotkey.tbl is a table file, not text: export is the other direction"},
+        {{"import", "saved.bin", "Hotkey.tbl"}, "saved.bin is a table file, not text: export is the other direction"},
+    };
+    for (const Case& c : cases) {
+        FakeFiles fs;
+        fs.Files["Hotkey.tbl"] = ExampleTableBytes();
+        fs.Files["dir/hotkey.TBL"] = ExampleTableBytes();
+        fs.Files["saved.bin"] = ExampleTableBytes();
+        fs.Files["big.bin"] = bigCount;
+        fs.Files["keys.txt"] = ExampleText;
+        fs.Files["notes.txt"] = "shopping list\n";
+        const std::map<std::string, std::string> before = fs.Files;
+        std::string out, err;
+        EXPECT_EQ(fs.Run(c.args, out, err), CommandRefused) << c.args[1];
+        EXPECT_EQ(err.find(c.message), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("Nothing was written."), std::string::npos) << err;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(fs.Files, before) << c.args[1];
+        EXPECT_EQ(fs.Saves, 0);
+    }
+}
+
+TEST(TableTextCommand, TextExportsOverAnEarlierTextAndAnEmptyTableExportsEmpty)
+{
+    FakeFiles fs;
+    fs.Files["Hotkey.tbl"] = ExampleTableBytes();
+    fs.Files["empty/Hotkey.tbl"] = "";
+    fs.Files["keys.txt"] = "old text";
+    std::string out, err;
+    ASSERT_EQ(fs.Run({"export", "Hotkey.tbl", "keys.txt"}, out, err), CommandDone) << err;
+    EXPECT_NE(fs.Files["keys.txt"].find("Ctrl+Alt+Right"), std::string::npos);
+    ASSERT_EQ(fs.Run({"export", "empty/Hotkey.tbl"}, out, err), CommandDone) << err;
+    EXPECT_EQ(out.rfind(TableTextFormatLine, 0), 0u);
 }
 
 TEST(TableTextCommand, AFaultyTextWritesNothingAndNamesEveryLine)
@@ -159,7 +208,7 @@ TEST(TableTextCommand, OnlyWholeCommandsRun)
     EXPECT_EQ(err, "the table to write must be a file named Hotkey.tbl, not table.bin\n");
     err.clear();
     EXPECT_EQ(fs.Run({"export", "missing/Hotkey.tbl"}, out, err), CommandRefused);
-    EXPECT_EQ(err, "cannot read missing/Hotkey.tbl\n");
+    EXPECT_EQ(err, "cannot read missing/Hotkey.tbl: No such file or directory. Nothing was written.\n");
 }
 
 } // namespace

@@ -78,6 +78,7 @@ TEST(TableTextFormat, WritesOneAlignedLinePerUsedSlotInSlotOrder)
 
     EXPECT_EQ(FormatTableText(*table),
               "# HotkeyTable text, format 1\n"
+              "# UTF-8 text; the table keeps its texts in the ANSI code page\n"
               "# slot     key                       action                    parameter  state\n"
               "normal 3   Ctrl+Alt+R                Run Program               \"C:\\Tools\\x.exe\"  off\n"
               "normal 4   Shift+Shift               Run Browser               -          on\n"
@@ -88,10 +89,21 @@ TEST(TableTextFormat, WritesOneAlignedLinePerUsedSlotInSlotOrder)
 
 TEST(TableTextFormat, TextsKeepQuotesCaretsControlAndHighBytesReadably)
 {
-    auto table = NewTable();
-    table->Slots[0] = MakeSlot(ModCtrl, 30, ActRunProgram, PutText(*table, "a \"b\" ^c\td\x7f\xe9"));
-    Finish(*table);
-    EXPECT_NE(FormatTableText(*table).find("\"a \"\"b\"\" ^^c^09d^7F\xe9\""), std::string::npos);
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"a \"b\" ^c\td\x7f\xe9", "\"a \"\"b\"\" ^^c^09d^7F\xc3\xa9\""},   // letters in UTF-8
+        {"Jos\xe9 \x80", "\"Jos\xc3\xa9 \xe2\x82\xac\""},
+        // 0x81 is no letter of the code page: every high byte as its value.
+        {"\x81\xe9^\"", "\"^81^E9^^\"\"\""},
+    };
+    for (const auto& c : cases) {
+        auto table = NewTable();
+        table->Slots[0] = MakeSlot(ModCtrl, 30, ActRunProgram, PutText(*table, c.text));
+        Finish(*table);
+        EXPECT_NE(FormatTableText(*table).find(c.written), std::string::npos) << FormatTableText(*table);
+    }
 }
 
 // ---- the round trip ----
@@ -108,7 +120,7 @@ TEST(TableTextRoundTrip, EveryActionModifierAndTextShapeComesBackByteForByte)
         ++slot;
     }
     const std::string texts[] = {"", std::string(128, 'x'), "C:\\Program Files\\a b\\run.exe",
-                                 "\"quoted\"", "^^^", std::string("\x01\x1f\x7f\x80\xff"), "  two  spaces  ",
+                                 "\"quoted\"", "^^^", std::string("\x01\x1f\x7f\x80\xff"), "Jos\xe9", "\x81\xe9\x9d", "  two  spaces  ",
                                  "http://host.invalid/?a=1&b=\"2\""};
     for (const std::string& text : texts) {
         table->Slots[slot] = MakeSlot(ModCtrlAltShift, uint8_t(slot + 1), ActRunProgram, PutText(*table, text));
@@ -153,8 +165,8 @@ TEST(TableTextRead, TakesTabsCarriageReturnsCommentsAndAnyCaseOfNames)
     auto table = ParseOk("\n# HotkeyTable text, format 1\r\n"
                          "# my keys\r\n"
                          "\r\n"
-                         "normal 7\tctrl+alt+right\tmove window to right\t10\ton\r\n"
-                         "  fn 99    FN+caps lock   Run Browser   \"http://a.invalid\"   off   \r\n");
+                         "NORMAL 7\tctrl+alt+right\tmove window to right\t10\tOn\r\n"
+                         "  Fn 99    FN+caps lock   Run Browser   \"http://a.invalid\"   OFF   \r\n");
     EXPECT_EQ(table->Header.NormalCount, 1u);
     const HotkeySlot& normal = table->Slots[7];
     EXPECT_EQ(normal.Modifier, ModCtrlAlt);
@@ -167,6 +179,69 @@ TEST(TableTextRead, TakesTabsCarriageReturnsCommentsAndAnyCaseOfNames)
     EXPECT_EQ(fn.Enabled, 0u);
     ASSERT_TRUE(UsesPathRecord(fn));
     EXPECT_STREQ(table->Paths[fn.Parameter].Text, "http://a.invalid");
+}
+
+// ---- letters beyond ASCII ----
+
+const std::string JoseUtf8 = "C:\\Users\\Jos\xc3\xa9\\x.exe";
+const std::string JoseAnsi = "C:\\Users\\Jos\xe9\\x.exe";
+const std::string CyrillicUtf8 = "C:\\\xd0\x96\xd1\x83\xd0\xba\\x.exe";   // "Жук"
+
+// A code page whose file system gives one file a short name.
+TextCodePage WithShortNames()
+{
+    TextCodePage codePage = Windows1252CodePage();
+    codePage.ShortName = [](const std::string& path) {
+        return path == CyrillicUtf8 ? std::string("C:\\8D3F~1\\x.exe") : std::string();
+    };
+    return codePage;
+}
+
+TEST(TableTextRead, TakesUtf8WithOrWithoutAMarkAndLegacyAnsiText)
+{
+    const std::string line = "normal 0  Ctrl+A  Run Program  \"";
+    const std::string format = std::string(TableTextFormatLine) + "\n";
+    const struct {
+        std::string file;
+        std::string stored;
+    } cases[] = {
+        {"\xEF\xBB\xBF" + format + line + JoseUtf8 + "\"  on\n", JoseAnsi},
+        {format + line + JoseUtf8 + "\"  on\n", JoseAnsi},
+        {format + line + JoseAnsi + "\"  on\n", JoseAnsi},   // not UTF-8: the code page's own bytes
+        {format + line + "\xe2\x82\xac^81\"  on\n", "\x80\x81"},
+        {format + line + CyrillicUtf8 + "\"  on\n", "C:\\8D3F~1\\x.exe"},
+    };
+    for (const auto& c : cases) {
+        auto table = NewTable();
+        std::vector<std::string> errors;
+        ASSERT_TRUE(ParseTableText(c.file, *table, errors, WithShortNames())) << errors[0];
+        EXPECT_STREQ(table->Paths[table->Slots[0].Parameter].Text, c.stored.c_str()) << c.file;
+    }
+}
+
+TEST(TableTextRead, RefusesALetterTheCodePageLacksWithTheLineAndTheLetter)
+{
+    std::string eAcute128;
+    for (int i = 0; i < 129; ++i)
+        eAcute128 += "\xc3\xa9";
+    const struct {
+        std::string line;
+        std::string reason;
+    } cases[] = {
+        {"normal 0  Ctrl+A  Run Program  \"" + CyrillicUtf8 + "\"  on",
+         "line 2: the letter \"\xd0\x96\" (U+0416) cannot be kept in the table's code page (Windows-1252), and the "
+         "program has no short (8.3) name that it can hold"},
+        {"fn 95  Fn+1  Run Browser  \"http://\xe4\xbe\x8b.invalid\"  on",
+         "line 2: the letter \"\xe4\xbe\x8b\" (U+4F8B) cannot be kept in the table's code page (Windows-1252)"},
+        {"normal 0  Ctrl+A  Run Program  \"" + eAcute128 + "\"  on",
+         "line 2: the text has 129 characters; at most 128 are kept"},
+    };
+    for (const auto& c : cases) {
+        auto table = NewTable();
+        std::vector<std::string> errors;
+        EXPECT_FALSE(ParseTableText(std::string(TableTextFormatLine) + "\n" + c.line + "\n", *table, errors));
+        EXPECT_EQ(errors, std::vector<std::string>{c.reason});
+    }
 }
 
 const std::string TooLongTextLine = "normal 1  Ctrl+B  Run Program  \"" + std::string(129, 'x') + "\"  on";

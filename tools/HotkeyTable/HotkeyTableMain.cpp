@@ -2,18 +2,15 @@
 #include "tools/HotkeyTable/TableFileAccess.h"
 #include "tools/HotkeyTable/TableTextCommand.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
     std::string out;
     std::string err;
-    const int result = RunTableTextCommand(args, RealTableTextFiles(), out, err);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
+    const int result = RunTableTextCommand(ToolArguments(argc, argv), RealTableTextFiles(), out, err);
+    WriteToolOutput(out, false);
+    WriteToolOutput(err, true);
     return result;
 }

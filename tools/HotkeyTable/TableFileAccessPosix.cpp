@@ -1,5 +1,4 @@
 #include "tools/HotkeyTable/TableFileAccess.h"
-#include "tools/HotkeyTable/WholeFile.h"
 
 #include "table/TableCodec.h"
 
@@ -11,8 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -62,11 +63,11 @@ bool ProgramRuns(const std::string& tablePath)
     return found;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+bool WriteAll(int fd, const char* data, size_t size)
 {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t wrote = write(fd, data + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -76,31 +77,101 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// As the program saves: a temporary file beside the table, flushed, then
-// renamed over it in one step; a read-only table stays as it is.
-std::string SaveTable(const std::string& tablePath, const HotkeyTable& table)
+bool IsFolder(const std::string& path)
 {
-    struct stat existing {};
-    if (stat(tablePath.c_str(), &existing) == 0 && (existing.st_mode & S_IWUSR) == 0)
-        return "it is read-only";
-    const std::string tempPath = FolderOf(tablePath) + "Hotkey.tbl.tmp";
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Why a file cannot be made or opened, in words: a missing folder is said
+// as such, not as the system's bare "No such file or directory".
+std::string Reason(const std::string& path, int error)
+{
+    if (IsFolder(path))
+        return "it is a folder";
+    if (error == ENOENT && !IsFolder(FolderOf(path)))
+        return "the folder " + FolderOf(path) + " does not exist";
+    return std::strerror(error);
+}
+
+std::string ReadWhole(const std::string& path, std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return Reason(path, errno);
+    if (IsFolder(path)) {
+        close(fd);
+        return "it is a folder";
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            close(fd);
+            return std::strerror(error);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, size_t(got));
+    }
+    close(fd);
+    return "";
+}
+
+// A temporary file beside the target, flushed, then renamed over it in one
+// step: a failure leaves the target as it was.
+std::string ReplaceWhole(const std::string& path, const std::string& tempPath, const char* data, size_t size)
+{
+    if (IsFolder(path))
+        return "it is a folder";
     const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
-        return std::strerror(errno);
-    const std::vector<uint8_t> bytes = EncodeHotkeyTable(table);
-    bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+        return Reason(path, errno);
+    bool ok = WriteAll(fd, data, size) && fsync(fd) == 0;
     const int writeError = errno;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(tempPath.c_str(), tablePath.c_str()) == 0)
+    if (ok && rename(tempPath.c_str(), path.c_str()) == 0)
         return "";
     const std::string reason = std::strerror(ok ? errno : writeError);
     unlink(tempPath.c_str());
     return reason;
 }
 
+std::string WriteText(const std::string& path, const std::string& text)
+{
+    return ReplaceWhole(path, path + ".tmp", text.data(), text.size());
+}
+
+// As the program saves; a read-only table stays as it is.
+std::string SaveTable(const std::string& tablePath, const HotkeyTable& table)
+{
+    struct stat existing {};
+    if (stat(tablePath.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && (existing.st_mode & S_IWUSR) == 0)
+        return "it is read-only";
+    const std::vector<uint8_t> bytes = EncodeHotkeyTable(table);
+    return ReplaceWhole(tablePath, FolderOf(tablePath) + "Hotkey.tbl.tmp", reinterpret_cast<const char*>(bytes.data()),
+                        bytes.size());
+}
+
 } // namespace
 
 TableTextFiles RealTableTextFiles()
 {
-    return TableTextFiles{ReadWhole, WriteWhole, ProgramRuns, SaveTable};
+    return TableTextFiles{ReadWhole, WriteText, ProgramRuns, SaveTable, Windows1252CodePage()};
+}
+
+std::vector<std::string> ToolArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void WriteToolOutput(const std::string& text, bool err)
+{
+    FILE* stream = err ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }

@@ -4,6 +4,7 @@
 #include "table/TableText.h"
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 const char* const TableTextUsage =
@@ -13,6 +14,7 @@ const char* const TableTextUsage =
 namespace {
 
 const char* const TableFileName = "Hotkey.tbl";
+const char* const NothingWritten = " Nothing was written.\n";
 
 std::string FileNameOf(const std::string& path)
 {
@@ -31,37 +33,84 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
-// What the program would make of a file that is not as it wrote it.
-std::string DamageWarning(const std::string& path, TableLoadOutcome outcome)
+bool NamedAsTable(const std::string& path)
 {
-    if (outcome == TableLoadOutcome::Rejected)
-        return "warning: " + path +
-               " is damaged (its count of normal hotkeys is impossible); the program would start with an empty "
-               "table, and that is what was exported\n";
-    if (outcome == TableLoadOutcome::Repaired)
-        return "warning: " + path + " is damaged; it was exported as the program would repair it when loading\n";
+    return SameNameIgnoringCase(FileNameOf(path), TableFileName);
+}
+
+TableLoadOutcome Decode(const std::string& bytes, HotkeyTable& table)
+{
+    return DecodeHotkeyTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), table);
+}
+
+// A table file begins with its count of normal hotkeys (0 to 95) as four
+// bytes, three of them zero: no text has those.
+bool HoldsTable(const std::string& bytes)
+{
+    auto table = std::make_unique<HotkeyTable>();
+    const TableLoadOutcome outcome = Decode(bytes, *table);
+    return bytes.size() >= 4 && (outcome == TableLoadOutcome::Clean || outcome == TableLoadOutcome::Repaired);
+}
+
+bool StartsAsTableText(const std::string& bytes)
+{
+    const size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return bytes.compare(start, std::strlen(TableTextFormatLine), TableTextFormatLine) == 0;
+}
+
+std::string NotATableReason(const std::string& path, const std::string& bytes)
+{
+    if (StartsAsTableText(bytes))
+        return path + " is table text, not a table file: import is the other direction (HotkeyTable import " +
+               path + " Hotkey.tbl).";
+    return path + " is not a table file (its first four bytes do not give a count of 0 to 95 normal hotkeys).";
+}
+
+// An export writes text; a table in its way is the user's, never replaced.
+std::string TargetRefusal(const std::string& path, const TableTextFiles& files)
+{
+    if (NamedAsTable(path))
+        return "will not write text over " + path +
+               ": that is the name of the table file. Export to a text file such as keys.txt.";
+    std::string bytes;
+    if (files.Read(path, bytes).empty() && HoldsTable(bytes))
+        return "will not write text over " + path + ": it holds a table.";
     return "";
 }
 
 int Export(const std::vector<std::string>& args, const TableTextFiles& files, std::string& out, std::string& err)
 {
     const std::string& tablePath = args[1];
+    const bool toFile = args.size() == 3;
+    if (toFile) {
+        const std::string refusal = TargetRefusal(args[2], files);
+        if (!refusal.empty()) {
+            err += refusal + NothingWritten;
+            return CommandRefused;
+        }
+    }
     std::string bytes;
-    if (!files.Read(tablePath, bytes)) {
-        err += "cannot read " + tablePath + "\n";
+    const std::string readFailure = files.Read(tablePath, bytes);
+    if (!readFailure.empty()) {
+        err += "cannot read " + tablePath + ": " + readFailure + "." + NothingWritten;
         return CommandRefused;
     }
     auto table = std::make_unique<HotkeyTable>();
-    const TableLoadOutcome outcome =
-        DecodeHotkeyTable(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), *table);
-    err += DamageWarning(tablePath, outcome);
-    const std::string text = FormatTableText(*table);
-    if (args.size() == 2) {
+    const TableLoadOutcome outcome = Decode(bytes, *table);
+    if (outcome == TableLoadOutcome::Rejected) {
+        err += NotATableReason(tablePath, bytes) + NothingWritten;
+        return CommandRefused;
+    }
+    if (outcome == TableLoadOutcome::Repaired)
+        err += "warning: " + tablePath + " is damaged; it was exported as the program would repair it when loading\n";
+    const std::string text = FormatTableText(*table, files.CodePage);
+    if (!toFile) {
         out += text;
         return CommandDone;
     }
-    if (!files.Write(args[2], text)) {
-        err += "cannot write " + args[2] + "\n";
+    const std::string writeFailure = files.Write(args[2], text);
+    if (!writeFailure.empty()) {
+        err += "cannot write " + args[2] + ": " + writeFailure + "." + NothingWritten;
         return CommandRefused;
     }
     return CommandDone;
@@ -71,25 +120,32 @@ int Import(const std::vector<std::string>& args, const TableTextFiles& files, st
 {
     const std::string& textPath = args[1];
     const std::string& tablePath = args[2];
+    std::string text;
+    const std::string readFailure = files.Read(textPath, text);
+    if (!readFailure.empty()) {
+        err += "cannot read " + textPath + ": " + readFailure + "." + NothingWritten;
+        return CommandRefused;
+    }
+    if (NamedAsTable(textPath) || HoldsTable(text)) {
+        err += textPath + " is a table file, not text: export is the other direction (HotkeyTable export " +
+               textPath + " keys.txt)." + NothingWritten;
+        return CommandRefused;
+    }
     // The program reads only this name: a table under another name would
     // never be used.
-    if (!SameNameIgnoringCase(FileNameOf(tablePath), TableFileName)) {
+    if (!NamedAsTable(tablePath)) {
         err += "the table to write must be a file named Hotkey.tbl, not " + tablePath + "\n";
         return CommandRefused;
     }
     if (files.ProgramRuns(tablePath)) {
-        err += "Hotkey.exe is running and would write its own table over this one when it ends: end it first "
-               "(the close button at the top right of its window), then import again. Nothing was written.\n";
-        return CommandRefused;
-    }
-    std::string text;
-    if (!files.Read(textPath, text)) {
-        err += "cannot read " + textPath + "\n";
+        err += "Hotkey.exe is running from that folder and would write its own table over this one when it ends: "
+               "end it first (the close button at the top right of its window), then import again. Nothing was "
+               "written.\n";
         return CommandRefused;
     }
     auto table = std::make_unique<HotkeyTable>();
     std::vector<std::string> errors;
-    if (!ParseTableText(text, *table, errors)) {
+    if (!ParseTableText(text, *table, errors, files.CodePage)) {
         for (const std::string& error : errors)
             err += textPath + ": " + error + "\n";
         err += "Nothing was written: " + tablePath + " is as it was.\n";
