@@ -6,6 +6,7 @@
 #include "MessageUnit/MessageUnit.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/SlotPause.h"
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
@@ -246,6 +247,7 @@ void THotkeyForm::FormActivate(TObject*)
 
 void THotkeyForm::FormDestroy(TObject*)
 {
+    ForgetSlotPause();
     SaveAtTheEnd();
     SetTableReferences(nullptr);
     tableBlock_.reset();
@@ -256,6 +258,7 @@ void THotkeyForm::AddTrayIconOnce()
     if (trayIconAdded_)
         return;
     trayIconAdded_ = true;
+    ShowTrayStatus();
     MainFormTrayIcon->SetVisible(true);
 }
 
@@ -278,6 +281,9 @@ void THotkeyForm::OnHotkeyEvent(TMessage& message)
 {
     const unsigned slotIndex = unsigned(message.LParam & 0xFF);
     const unsigned released = unsigned(message.WParam & 0xFF);
+    // An event the key source sent before the pause reached it starts nothing.
+    if (SlotsPaused() && released == 0)
+        return;
     RunHotkeyAction(slotIndex, released);
     ImageCaptureActive = 0;
 }
@@ -312,6 +318,9 @@ void THotkeyForm::Dispatch(TMessage& message)
         return;
     case WM_TABLELOADNOTICE:
         OnTableLoadNotice(message);
+        return;
+    case WM_SHOWRUNNING:
+        OnShowRunning(message);
         return;
     case WM_CANCELMODE:
         OnCaptureLost();

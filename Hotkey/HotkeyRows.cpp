@@ -3,6 +3,8 @@
 #include "Hotkey/Hotkey.h"
 
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "MessageUnit/MessageUnit.h"
+#include "actions/HotkeyProbe.h"
 #include "actions/KeySource.h"
 #include "actions/TableFile.h"
 #include "platform/TComboBox.h"
@@ -122,11 +124,23 @@ void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
     if (checked == Slots[i].Enabled)
         return;
     Slots[i].Enabled = checked;
-    if (checked)
+    if (checked) {
         ArmSlot(Slots[i], i);
-    else
+        WarnWhenKeyIsHeld(i);
+    } else {
         DisarmSlot(i);
-    SaveCheckpoint();
+    }
+    TableChanged();
+}
+
+void WarnWhenKeyIsHeld(int slotIndex)
+{
+    if (!IsNormalSlot(slotIndex))
+        return;
+    const HotkeySlot& slot = Slots[slotIndex];
+    const HotkeyHolder holder = WhoHoldsHotkey(uint8_t(slot.Modifier), uint8_t(slot.ScanCode));
+    if (holder != HotkeyHolder::Nobody)
+        Warn(HotkeyHolderText(uint8_t(slot.Modifier), uint8_t(slot.ScanCode), holder));
 }
 
 void THotkeyForm::HotkeyKindComboBoxChange(TObject*)

@@ -74,12 +74,15 @@ CallSeam<int()> ReadScreenBitsPerPixel{ScreenBitsPerPixel};
 
 int HotkeyMain(HINSTANCE instance)
 {
-    if (AnotherInstanceRuns())
+    if (AnotherInstanceRuns()) {
+        ShowRunningInstance();
         return 0;
+    }
     HANDLE mutex = CreateMutexA(nullptr, TRUE, SingleInstanceMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         if (mutex)
             CloseHandle(mutex);
+        ShowRunningInstance();
         return 0;
     }
     if (ReadScreenBitsPerPixel() < 8) {
