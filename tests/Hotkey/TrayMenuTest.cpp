@@ -213,3 +213,28 @@ TEST_F(TrayMenuTest, TheTipAndPictureSayWhatHolds)
 
 }  // namespace
 }  // namespace chrome
+
+namespace {
+
+TEST(RunAtLogonCommand, TheSwitchesAreWhatFollowsTheProgramsOwnNameAsGiven)
+{
+    const struct {
+        const char* commandLine;
+        const char* switches;
+    } cases[] = {
+        {"\"C:\\Program Files\\Hotkey\\Hotkey.exe\" --normal --fn-key apps", "--normal --fn-key apps"},
+        {"Hotkey.exe /normal", "/normal"},
+        {"  \"C:\\a b\\Hotkey.exe\"   --fn-key \"rctrl\"  ", "--fn-key \"rctrl\""},
+        {"\"C:\\a b\\Hotkey.exe\"", ""},
+        {"C:\\Tools\\Hotkey.exe", ""},
+        {"\"C:\\unclosed\\Hotkey.exe --normal", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        EXPECT_EQ(SwitchesOfCommandLine(c.commandLine), c.switches);
+    }
+    EXPECT_EQ(RunCommand("C:\\a b\\Hotkey.exe", "--normal"), "\"C:\\a b\\Hotkey.exe\" --normal");
+    EXPECT_EQ(RunCommand("C:\\a b\\Hotkey.exe", ""), "\"C:\\a b\\Hotkey.exe\"");
+}
+
+}  // namespace

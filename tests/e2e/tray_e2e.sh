@@ -8,12 +8,13 @@
 #   without moving the window, and a second choice brings the hotkey back;
 # - after Cancel in the Add dialog the real key moves the main window: it is
 #   the active window again;
-# - a second program holding Ctrl+Alt+R as its hotkey makes Apply warn, and
-#   a real Return on the warning goes on with the commit.
+# - a second program holding Ctrl+Alt+R as its hotkey makes Apply of that
+#   hotkey in the dialog warn, and a real Return on the warning goes on with
+#   the commit.
 # With SCREENSHOTS=DIR it leaves pictures of the open menu and the warning.
 #   tray_e2e.sh RELEASE_DIR HOLD_HOTKEY_EXE NATIVE_HOTKEYTABLE
 set -euo pipefail
-release="$1"; holder_exe="$2"; table_tool="$3"
+release="$1"; holder_exe="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"; table_tool="$3"
 source "$(dirname "$0")/e2e_lib.sh"
 step=10
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
@@ -90,6 +91,7 @@ cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$pro
 cat >"$program/keys.txt" <<'TABLE'
 # HotkeyTable text, format 1
 normal 0  Ctrl+Alt+Right  Move Window To Right  10  on
+normal 1  Ctrl+Alt+R      Maximize Window       -   off
 fn 95     Fn+1            Maximize Window       -   on
 TABLE
 "$table_tool" import "$program/keys.txt" "$program/Hotkey.tbl" || fail "the table text was refused"
@@ -101,7 +103,9 @@ sleep 2   # the key source looks for the program's slots about twice a second
 
 # ---------------------------------------------------------------- the menu
 open_tray_menu
-picture tray-menu.png 400 260 $((screen_w - 400)) $((screen_h - 260))
+# The window and the open menu beside the tray, down to the screen's corner.
+read -r x0 y0 < <(window_origin)
+picture tray-menu.png $((screen_w - x0 + 10)) $((screen_h - y0 + 10)) $((x0 - 10)) $((y0 - 10))
 xdotool key Escape
 sleep 0.3
 
@@ -163,14 +167,16 @@ echo "after Cancel the hotkey moves the main window by $moved pixels"
 (cd "$program" && exec wine "$holder_exe" </dev/null >/dev/null 2>&1) &
 holder_pid=$!
 sleep 2
+kill -0 "$holder_pid" 2>/dev/null || fail "the program holding Ctrl+Alt+R did not start (or could not take the key)"
 read -r x0 y0 < <(window_origin)
-click_at $((x0 + 24)) $((y0 + 96))
-eventually dialog_up || fail "the add picture opened no dialog"
+drag_from 250 20 $((40 - x0)) 0       # back onto the screen after the moves
+# Another program's hotkey cannot be typed into the field (the system hands
+# it to that program): the row that holds it is edited instead.
+read -r x0 y0 < <(window_origin)
+click_at $((x0 + 150)) $((y0 + 92))   # the first row of the normal list
+xdotool key Down Return               # the second row, Ctrl+Alt+R, edited
+eventually dialog_up || fail "Enter on the Ctrl+Alt+R row opened no dialog"
 read -r dx dy < <(origin_of "$(shown_window_of_width 390)")
-click_at $((dx + 160)) $((dy + 46))   # the hotkey field
-xdotool keydown ctrl alt r
-sleep 0.2
-xdotool keyup r alt ctrl
 click_at $((dx + 156)) $((dy + 144))  # Apply
 eventually warning_up || fail "Apply with Ctrl+Alt+R held by another program gave no warning"
 read -r wx wy < <(origin_of "$(shown_window_of_width 299)")
@@ -178,7 +184,7 @@ picture hotkey-taken-warning.png 299 109 "$wx" "$wy"
 xdotool key Return
 eventually warning_gone || fail "the warning did not take a real Return"
 eventually dialog_gone || fail "the commit did not go on after the warning"
-echo "Ctrl+Alt+R held by another program: warned, and added after OK"
+echo "Ctrl+Alt+R held by another program: warned, and applied after OK"
 
 # The close picture ends the program, which writes the table.
 read -r x0 y0 < <(window_origin)
