@@ -101,8 +101,8 @@ void THotkeyForm::SetFnStandInName(const std::string& keyName)
 void THotkeyForm::TableChanged()
 {
     KeepSlotsPaused();
+    SaveCheckpoint();  // first: the shell may keep the tip's update waiting
     ShowTrayStatus();
-    SaveCheckpoint();
 }
 
 void THotkeyForm::OnShowRunning(TMessage&)

@@ -300,10 +300,14 @@ void TForm::EnableWindowsDisabledByModal()
 
 void TForm::ActivateAfterModal(HWND previousActive)
 {
-    // The window active before may be a dialog that closed meanwhile (a
-    // warning after Apply): the owner is then the one the user worked in.
+    // Shown while another program was active (a question of a hotkey's
+    // action): the activation is left to the system.
+    if (!previousActive)
+        return;
+    // The window active before may be a dialog that closed meanwhile: the
+    // owner is then the one the user worked in.
     HWND back = previousActive;
-    if (!back || !IsWindow(back) || !IsWindowVisible(back))
+    if (!IsWindow(back) || !IsWindowVisible(back))
         back = OwnerWindow();
     if (!back || !IsWindowVisible(back))
         return;

@@ -570,6 +570,26 @@ TEST_F(EditDialogCommit, AKeyAnotherProgramHoldsIsWarnedAndAKeyOfWindowsIsRefuse
     EXPECT_EQ(TableBytes(), before);
 }
 
+// Turning on a normal hotkey, by its check box or by Enable all, tells the
+// same; it goes on all the same.
+TEST_F(EditDialogCommit, TurningOnAKeyAnotherProgramHoldsWarnsAndTurnsItOn)
+{
+    HotkeyRegisteredElsewhere.Replace(
+        [](UINT modifiers, UINT virtualKey) { return modifiers == MOD_ALT && virtualKey == 'X'; });
+    const std::string warning =
+        "Alt+X is already a hotkey of another program. Hotkey will take it from that program while this hotkey is on.";
+    ShowNormalKind();
+    NormalList()->Items[3]->SetChecked(true);
+    EXPECT_EQ(Shown(), std::vector<std::string>{warning});
+    EXPECT_EQ(Slots[3].Enabled, 1u);
+
+    NormalList()->Items[3]->SetChecked(false);
+    Player().Messages.clear();
+    Main()->EnableAllButtonClick(nullptr);
+    EXPECT_EQ(Shown(), std::vector<std::string>{warning});
+    EXPECT_EQ(Slots[3].Enabled, 1u);
+}
+
 // The probe itself, on the system: a window of another thread holds the
 // combination with RegisterHotKey, as another program would.
 TEST(HotkeyProbe, RegisterHotKeyOfAnotherWindowIsFoundAndItsEndFreesTheKey)
