@@ -149,7 +149,7 @@ void TEditHotkeyForm::SureLabelClick(TObject*)
         return;
     }
     // Another program's hotkey is the user's to take; a key of Windows' own is not.
-    if (RefusedAfterHolderCheck(modifier, scanCode, Warn))
+    if (RefusedAfterHolderCheck(modifier, scanCode))
         return;
     // From here the dialog closes whatever happens, also on an error.
     ModalResult = mrOk;

@@ -3,7 +3,6 @@
 #include "Hotkey/Hotkey.h"
 
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
-#include "MessageUnit/MessageUnit.h"
 #include "actions/HotkeyProbe.h"
 #include "actions/KeySource.h"
 #include "actions/TableFile.h"
@@ -137,10 +136,8 @@ void WarnWhenKeyIsHeld(int slotIndex)
 {
     if (!IsNormalSlot(slotIndex))
         return;
-    const HotkeySlot& slot = Slots[slotIndex];
-    const HotkeyHolder holder = WhoHoldsHotkey(uint8_t(slot.Modifier), uint8_t(slot.ScanCode));
-    if (holder != HotkeyHolder::Nobody)
-        Warn(HotkeyHolderText(uint8_t(slot.Modifier), uint8_t(slot.ScanCode), holder));
+    // Only told: the tick is the user's, also on a key Windows keeps.
+    RefusedAfterHolderCheck(uint8_t(Slots[slotIndex].Modifier), uint8_t(Slots[slotIndex].ScanCode));
 }
 
 void THotkeyForm::HotkeyKindComboBoxChange(TObject*)

@@ -1,5 +1,6 @@
 #include "actions/HotkeyProbe.h"
 
+#include "actions/UserMessages.h"
 #include "platform/Messages.h"
 #include "table/HotkeyTable.h"
 
@@ -79,10 +80,10 @@ std::string HotkeyHolderText(uint8_t modifierCode, uint8_t scanCode, HotkeyHolde
     }
 }
 
-bool RefusedAfterHolderCheck(uint8_t modifierCode, uint8_t scanCode, void (*warn)(const std::string& text))
+bool RefusedAfterHolderCheck(uint8_t modifierCode, uint8_t scanCode)
 {
     const HotkeyHolder holder = WhoHoldsHotkey(modifierCode, scanCode);
     if (holder != HotkeyHolder::Nobody)
-        warn(HotkeyHolderText(modifierCode, scanCode, holder));
+        WarnUser(HotkeyHolderText(modifierCode, scanCode, holder));
     return holder == HotkeyHolder::Windows;
 }

@@ -16,9 +16,10 @@ enum class HotkeyHolder { Nobody, AnotherProgram, Windows };
 HotkeyHolder WhoHoldsHotkey(uint8_t modifierCode, uint8_t scanCode);
 // What the user is told about it; empty when nobody holds the key.
 std::string HotkeyHolderText(uint8_t modifierCode, uint8_t scanCode, HotkeyHolder holder);
-// Tells the user (warn only: the hotkey still goes on) when another program
-// holds the key; true when Windows keeps it, after saying so.
-bool RefusedAfterHolderCheck(uint8_t modifierCode, uint8_t scanCode, void (*warn)(const std::string& text));
+// Tells the user through the one warning helper when someone else holds
+// the key (another program: the hotkey still goes on); true when Windows
+// keeps it, after saying so.
+bool RefusedAfterHolderCheck(uint8_t modifierCode, uint8_t scanCode);
 
 // RegisterHotKey on a hidden window of ours, unregistered at once: true
 // when the system says another program holds the combination.
