@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Build, run and test the hotkey program on Debian 12.
-#   ./hotkey.sh run      install what is missing, build the release programs,
-#                        start Hotkey.exe under Wine, which starts its key
-#                        source (again: bring the running one to the front)
+#   ./hotkey.sh run [switches]  install what is missing, build the release
+#                        programs, start Hotkey.exe (with --fn-key apps and the
+#                        switches, such as --normal) under Wine, which starts its
+#                        key source (again: bring the running one to the front)
 #   ./hotkey.sh stop     end what run started, the table written first
 #   ./hotkey.sh package  write build/Hotkey-VERSION-win64.zip for Windows users
 #   ./hotkey.sh test     install what is missing, build, run every test under Wine
@@ -236,11 +237,12 @@ run_control() {
 }
 
 # Hotkey.exe starts its key source itself. A second start ends at once;
-# the running one stays.
+# the running one stays (and its window comes to the front). The arguments go
+# to Hotkey.exe.
 start_run_programs() {
     local release="$BUILD/release"
     # Detached from this shell and its output, so that it outlives it.
-    (cd "$release" && exec setsid wine ./Hotkey.exe --fn-key apps) </dev/null >/dev/null 2>&1 &
+    (cd "$release" && exec setsid wine ./Hotkey.exe --fn-key apps "$@") </dev/null >/dev/null 2>&1 &
     run_control front 60 || say "Hotkey.exe did not show its window within 60 s."
 }
 
@@ -258,7 +260,7 @@ verb_run() {
         save_run_state
         say "Starting Hotkey.exe and its key source (Applications key as Fn) on $DISPLAY."
     fi
-    start_run_programs
+    start_run_programs "$@"
     say "The table is $BUILD/release/Hotkey.tbl."
     [ -n "$XVFB_PID" ] && say "Look at it:  import -display $DISPLAY -window root shot.png"
     say "Stop it:     $0 stop    (closes the window, so the table is written)"
@@ -311,10 +313,10 @@ verb_package() {
 }
 
 case "${1:-}" in
-    run) verb_run ;;
+    run) shift; verb_run "$@" ;;
     stop) verb_stop ;;
     package) verb_package ;;
     test) shift; verb_test "$@" ;;
     bench) verb_bench ;;
-    *) say "usage: $0 run | stop | package | test [ctest options, e.g. -R e2e] | bench"; exit 2 ;;
+    *) say "usage: $0 run [--normal ...] | stop | package | test [ctest options, e.g. -R e2e] | bench"; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 
 #include "Hotkey/Hotkey.h"
 #include "MessageUnit/MessageUnit.h"
+#include "actions/HotkeyProbe.h"
 #include "actions/KeySource.h"
 #include "actions/TableFile.h"
 #include "platform/Exception.h"
@@ -17,13 +18,13 @@
 
 namespace {
 
-const char* const StepRangeMessage = "You can only assign the number between 1 to 50.";
 const char* const NoModifierMessage = "No Hotkey has been assigned!!";
 const char* const NoScanCodeMessage = "No hotkey has been assigned.";
 const char* const IdenticalMessage = "Identical hotkey setting found!!";
 const char* const PredefinedMessage = "Predefined hotkey cannot be replaced!!";
 const char* const TextTooLongMessage = "The text is too long: at most 128 characters can be kept.";
-const char* const StepNotNumberMessage = "The step must be a number from 1 to 50.";
+// One text for every step that is not a whole number from 1 to 50.
+const char* const StepMessage = "The step must be a number from 1 to 50.";
 const char* const UnstorableAddressMessage =
     "This address has letters outside the Windows code page, so it cannot be kept. Write them percent-encoded "
     "(as %D0%96 for a Cyrillic letter).";
@@ -151,6 +152,9 @@ void TEditHotkeyForm::SureLabelClick(TObject*)
         Warn(IdenticalMessage);
         return;
     }
+    // Another program's hotkey is the user's to take; a key of Windows' own is not.
+    if (RefusedAfterHolderCheck(modifier, scanCode))
+        return;
     // From here the dialog closes whatever happens, also on an error.
     ModalResult = mrOk;
     const bool editing = IsEditing == 1;
@@ -198,12 +202,12 @@ bool TEditHotkeyForm::TakeStep(int32_t& parameter)
     try {
         step = StrToInt(ProgramPathEdit->Text());
     } catch (const EConvertError&) {
-        Warn(StepNotNumberMessage);
+        Warn(StepMessage);
         return false;
     }
     // Unsigned, so that negative steps fail as well.
     if (uint32_t(step) == 0 || uint32_t(step) > uint32_t(MaxStep)) {
-        Warn(StepRangeMessage);
+        Warn(StepMessage);
         return false;
     }
     parameter = step;

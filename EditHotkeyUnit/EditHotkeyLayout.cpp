@@ -1,6 +1,7 @@
 // The edit dialog's components, in creation order, with their settings.
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
 
+#include "actions/SlotPause.h"
 #include "platform/TComboBox.h"
 #include "platform/TEdit.h"
 #include "platform/THotKey.h"
@@ -102,4 +103,16 @@ void TEditHotkeyForm::BindEvents()
     BrowseLabel->OnMouseMove = hover;
     ActionComboBox->OnChange = [this](TObject* sender) { ActionComboBoxChange(sender); };
     MyOpenDialog->OnCanClose = [this](TObject* sender, bool& canClose) { MyOpenDialogCanClose(sender, canClose); };
+    // While the field has the focus every key reaches it, also one that is on.
+    NewHotKey->OnEnter = [](TObject*) { HoldSlotPause(PauseHolder::HotkeyField); };
+    NewHotKey->OnExit = [](TObject*) { ReleaseSlotPause(PauseHolder::HotkeyField); };
+}
+
+void TEditHotkeyForm::Dispatch(TMessage& message)
+{
+    // Hidden with the focus still in the field, the field may hear no
+    // loss of focus: the hotkeys come back with the dialog's going.
+    if (message.Msg == WM_SHOWWINDOW && !message.WParam)
+        ReleaseSlotPause(PauseHolder::HotkeyField);
+    TButtonBarForm::Dispatch(message);
 }

@@ -64,6 +64,8 @@ public:
     int StoreNormalHotkey(uint8_t modifierCode, uint8_t scanCode, uint8_t actionCode, int32_t parameter);
     int StoreFnHotkey(uint8_t scanCode, uint8_t actionCode, int32_t parameter);
 
+    void Dispatch(TMessage& message) override;
+
 private:
     void CreateComponents();
     void CreateButtonBar();

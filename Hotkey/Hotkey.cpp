@@ -7,6 +7,7 @@
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
 #include "actions/KeySourceKeeper.h"
+#include "actions/SlotPause.h"
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
@@ -248,6 +249,7 @@ void THotkeyForm::FormActivate(TObject*)
 
 void THotkeyForm::FormDestroy(TObject*)
 {
+    ForgetSlotPause();
     SaveAtTheEnd();
     SetTableReferences(nullptr);
     tableBlock_.reset();
@@ -258,6 +260,7 @@ void THotkeyForm::AddTrayIconOnce()
     if (trayIconAdded_)
         return;
     trayIconAdded_ = true;
+    ShowTrayStatus();
     MainFormTrayIcon->SetVisible(true);
 }
 
@@ -285,6 +288,9 @@ void THotkeyForm::OnHotkeyEvent(TMessage& message)
 {
     const unsigned slotIndex = unsigned(message.LParam & 0xFF);
     const unsigned released = unsigned(message.WParam & 0xFF);
+    // An event the key source sent before the pause reached it starts nothing.
+    if (SlotsPaused() && released == 0)
+        return;
     RunHotkeyAction(slotIndex, released);
     ImageCaptureActive = 0;
 }
@@ -322,6 +328,9 @@ void THotkeyForm::Dispatch(TMessage& message)
         return;
     case WM_KEYSOURCEENDED:
         OnKeySourceEnded();
+        return;
+    case WM_SHOWRUNNING:
+        OnShowRunning(message);
         return;
     case WM_CANCELMODE:
         OnCaptureLost();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class TTimer;
 class TImage;
@@ -42,6 +43,8 @@ public:
     TPopupMenu* MainPopupMenu;
     TMenuItem* ShowHotkeyProgram1;
     TMenuItem* ExitHotkeyProgram1;
+    TMenuItem* StartWithWindows1;
+    TMenuItem* PauseHotkeys1;
     TListView* FnHotkeyTableListView;
     TListView* HotkeyTableListView;
     TTrayIcon* MainFormTrayIcon;
@@ -95,6 +98,23 @@ public:
     void MainFormTrayIconClick(TObject* sender);
     void ShowHotkeyProgram1Click(TObject* sender);
     void ExitHotkeyProgram1Click(TObject* sender);
+    // The tray menu's own items: the Run value, and the pause of every hotkey.
+    void MainPopupMenuPopup(TObject* sender);
+    void StartWithWindows1Click(TObject* sender);
+    void PauseHotkeys1Click(TObject* sender);
+    bool HotkeysPaused() const;
+    // What the tray icon's tip and picture say; they follow every change.
+    std::string TrayStatusText() const;
+    void ShowTrayStatus();
+    // Told by whoever watches the key source: whether it runs, and which key
+    // plays the Fn key (empty for none). It runs until told otherwise.
+    void SetKeySourceRunning(bool running);
+    void SetFnStandInName(const std::string& keyName);
+    // A second start of the program asks the running one to come forward.
+    void OnShowRunning(TMessage& message);
+    // After every change the user makes: the pause kept, the status shown,
+    // the table written.
+    void TableChanged();
     void ImageMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void ImageMouseMove(TObject* sender, TShiftState shift, int x, int y);
     void ImageMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
@@ -120,6 +140,9 @@ private:
 
     std::unique_ptr<HotkeyTable> tableBlock_;
     bool trayIconAdded_ = false;
+    bool keySourceRunning_ = true;
+    bool trayIconWorking_ = true;  // the program's own picture is shown
+    std::string fnStandInName_;
 };
 
 extern THotkeyForm* HotkeyForm;
@@ -135,6 +158,13 @@ extern int NormalKindOffered;
 extern int CheckpointFailureTold;
 // Posted to the main window at its first activation: tell what the load found.
 constexpr UINT WM_TABLELOADNOTICE = WM_APP + 1;
+// Posted by a second start of the program: come to the front.
+constexpr UINT WM_SHOWRUNNING = WM_APP + 2;
+// Run by a start that finds the program running: the running main window
+// is asked to come forward; false when there is none.
+bool ShowRunningInstance();
+// The name of the Run value that starts the program at logon.
+extern const char* const RunValueName;
 
 // Window chrome: the shared state of the window-button pictures and of the
 // six command pictures (all 0 at start).
@@ -158,6 +188,9 @@ void HideApplicationWindow();
 extern const char* const SkinModuleName;   // "HotkeyRC.dll"
 constexpr TColor ListViewColor = 0xAADDDD;
 
+// Tells the user when a normal slot just turned on has a key that another
+// program (or Windows) holds.
+void WarnWhenKeyIsHeld(int slotIndex);
 // Sets a row's check mark from a 0/1 flag.
 void SetRowChecked(TListItem* row, uint32_t flag);
 // The scan code whose key name is exactly this text (1..88), else 89.

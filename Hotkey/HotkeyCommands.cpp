@@ -22,7 +22,9 @@ const char* const NoFnSlotMessage = "You've run out of all available Fn hotkey s
 const char* const NoSelectionMessage = "You must choose a hotkey before your can delete it!";
 const char* const PredefinedRowMessage = "You cannot delete S1 & S2 hotkeys.";
 const char* const DeleteOneQuestion = "Are you sure you want to delete this hotkey setting?";
-const char* const DeleteAllQuestion = "Are you sure you want to delete all hotkey settings?";
+// The question names the list it empties; the Fn list keeps S1.
+const char* const DeleteAllNormalQuestion = "Are you sure you want to delete all normal hotkeys?";
+const char* const DeleteAllFnQuestion = "Are you sure you want to delete all Fn hotkeys but S1?";
 
 constexpr UINT DeleteKeyScanCode = 0x53;  // also the keypad's Del / decimal point
 constexpr int DigitKeyBase = 48;  // virtual key of "0"
@@ -176,7 +178,7 @@ void THotkeyForm::AddHotkeyButtonClick(TObject*)
     }
     EditHotkeyForm->ShowModal();
     EditHotkeyForm->PresetPath.clear();
-    SaveCheckpoint();
+    TableChanged();
 }
 
 void THotkeyForm::EditHotkeyButtonClick(TObject*)
@@ -189,7 +191,7 @@ void THotkeyForm::EditHotkeyButtonClick(TObject*)
     EditHotkeyForm->ItemToEdit = row;
     EditHotkeyForm->EditMode = NormalKindShown() ? 2 : 3;
     EditHotkeyForm->ShowModal();
-    SaveCheckpoint();
+    TableChanged();
 }
 
 void THotkeyForm::DeleteHotkeyButtonClick(TObject*)
@@ -221,7 +223,7 @@ void THotkeyForm::DeleteHotkeyButtonClick(TObject*)
     row->Delete();
     SelectRowAt(list, position);
     ZeroSlot(slot);
-    SaveCheckpoint();
+    TableChanged();
 }
 
 void THotkeyForm::EnableAllButtonClick(TObject*)
@@ -233,10 +235,11 @@ void THotkeyForm::EnableAllButtonClick(TObject*)
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled == 0) {
             Slots[i].Enabled = 1;
             ArmSlot(Slots[i], i);
+            WarnWhenKeyIsHeld(i);
         }
     }
     CheckEveryRow(*this, ShownListView(), true);
-    SaveCheckpoint();
+    TableChanged();
 }
 
 void THotkeyForm::DisableAllButtonClick(TObject*)
@@ -251,18 +254,18 @@ void THotkeyForm::DisableAllButtonClick(TObject*)
         }
     }
     CheckEveryRow(*this, ShownListView(), false);
-    SaveCheckpoint();
+    TableChanged();
 }
 
 void THotkeyForm::DeleteAlIButtonClick(TObject*)
 {
-    if (!Table || !Confirmed(DeleteAllQuestion))
+    if (!Table || !Confirmed(NormalKindShown() ? DeleteAllNormalQuestion : DeleteAllFnQuestion))
         return;
     if (NormalKindShown())
         DeleteAllNormalHotkeys(*this);
     else
         DeleteAllFnHotkeysButFirst(*this);
-    SaveCheckpoint();
+    TableChanged();
 }
 
 void THotkeyForm::HotkeyTableListViewDblClick(TObject*)

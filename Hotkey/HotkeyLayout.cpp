@@ -148,13 +148,19 @@ void THotkeyForm::CreateNonVisualComponents()
     MainPopupMenu = new TPopupMenu(this);
     ShowHotkeyProgram1 = MainPopupMenu->Items.Add("Show Hotkey Program",
                                                   [this](TObject* sender) { ShowHotkeyProgram1Click(sender); });
+    StartWithWindows1 = MainPopupMenu->Items.Add("Start with Windows",
+                                                 [this](TObject* sender) { StartWithWindows1Click(sender); });
+    PauseHotkeys1 = MainPopupMenu->Items.Add("Pause hotkeys", [this](TObject* sender) { PauseHotkeys1Click(sender); });
+    MainPopupMenu->Items.Add("-");
     ExitHotkeyProgram1 = MainPopupMenu->Items.Add("Exit Hotkey Program",
                                                   [this](TObject* sender) { ExitHotkeyProgram1Click(sender); });
+    MainPopupMenu->OnPopup = [this](TObject* sender) { MainPopupMenuPopup(sender); };
     MainFormTrayIcon = new TTrayIcon(this);
     MainFormTrayIcon->PopupMenu = MainPopupMenu;
     MainFormTrayIcon->Hide = true;
     MainFormTrayIcon->RestoreOn = imDoubleClick;
-    MainFormTrayIcon->PopupMenuOn = imNone;
+    // The right button (and the keyboard's menu key on the icon) opens the menu.
+    MainFormTrayIcon->PopupMenuOn = imRightClickUp;
     MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
     MainFormTrayIcon->SetHint("Hotkey");
     // Added after the window's first paint (AddTrayIconOnce): the shell's

@@ -3,6 +3,7 @@
 #include "Hotkey/Hotkey.h"
 
 #include "EditHotkeyUnit/EditHotkeyUnit.h"
+#include "actions/HotkeyProbe.h"
 #include "actions/KeySource.h"
 #include "actions/TableFile.h"
 #include "platform/TComboBox.h"
@@ -122,11 +123,21 @@ void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
     if (checked == Slots[i].Enabled)
         return;
     Slots[i].Enabled = checked;
-    if (checked)
+    if (checked) {
         ArmSlot(Slots[i], i);
-    else
+        WarnWhenKeyIsHeld(i);
+    } else {
         DisarmSlot(i);
-    SaveCheckpoint();
+    }
+    TableChanged();
+}
+
+void WarnWhenKeyIsHeld(int slotIndex)
+{
+    if (!IsNormalSlot(slotIndex))
+        return;
+    // Only told: the tick is the user's, also on a key Windows keeps.
+    RefusedAfterHolderCheck(uint8_t(Slots[slotIndex].Modifier), uint8_t(Slots[slotIndex].ScanCode));
 }
 
 void THotkeyForm::HotkeyKindComboBoxChange(TObject*)

@@ -79,6 +79,17 @@ struct Keeper {
     std::string PendingWarning;  // shown once no other message is open
 };
 Keeper Keeping;
+bool ReportedRunning = true;  // what the windows show before the first look
+
+void SetRunning(bool running)
+{
+    Keeping.Running = running;
+    if (running == ReportedRunning)
+        return;
+    ReportedRunning = running;
+    if (KeySourceRunningChanged)
+        KeySourceRunningChanged(running);
+}
 
 void Look();
 
@@ -131,7 +142,7 @@ void WaitFor(HANDLE process)
 {
     StopWaiting();
     Keeping.Watched = process;
-    Keeping.Running = true;
+    SetRunning(true);
     if (!RegisterWaitForSingleObject(&Keeping.WaitHandle, process, WatchedEnded, nullptr, INFINITE,
                                      WT_EXECUTEONLYONCE))
         Keeping.WaitHandle = nullptr;
@@ -168,6 +179,7 @@ void StartOurs()
     const std::wstring path = KeySourcePath();
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         Keeping.On = false;  // nothing to keep; told once
+        SetRunning(false);
         Tell(KeySourceMissingMessage);
         return;
     }
@@ -178,6 +190,7 @@ void StartOurs()
     if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         WidePath(ProgramFolder).c_str(), &startup, &started)) {
         Keeping.On = false;
+        SetRunning(false);
         Tell("The key source HotkeyKeys.exe could not be started (" + SystemReason(GetLastError()) +
              "), so no hotkey works.");
         return;
@@ -211,12 +224,13 @@ void Look()
             WaitFor(attachedProcess);
         else if (!watchingOurs)
             LookAgainLater();
-        Keeping.Running = true;
+        SetRunning(true);
         return;
     case KeeperStep::Start:
         StartOurs();
         break;
     case KeeperStep::AskToStop:
+        SetRunning(false);
         AskStrangerToStop();
         LookAgainLater();
         break;
@@ -246,7 +260,7 @@ void OnKeySourceEnded()
     if (Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT)
         return;  // from a wait given up since: the one watched now runs
     StopWaiting();
-    Keeping.Running = false;
+    SetRunning(false);
     // A move held while it ended gets no key-up from it.
     if (KeySourceProcessEnded())
         StopRepeat();
@@ -258,6 +272,8 @@ void OnKeySourceEnded()
     }
     Look();
 }
+
+void (*KeySourceRunningChanged)(bool running) = nullptr;
 
 bool KeySourceRunning()
 {

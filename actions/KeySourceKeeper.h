@@ -13,7 +13,7 @@ extern const char* const KeySourceMissingMessage;
 extern const char* const KeySourceGivenUpMessage;
 
 // The main window passes this on to OnKeySourceEnded.
-constexpr UINT WM_KEYSOURCEENDED = WM_APP + 2;
+constexpr UINT WM_KEYSOURCEENDED = WM_APP + 3;
 
 enum class KeeperStep {
     Wait,       // look again a little later
@@ -54,5 +54,7 @@ void KeepKeySource(HWND mainWindow, const std::string& fnStandIn, const std::str
 void OnKeySourceEnded();
 // True while a key source is known to run for the program.
 bool KeySourceRunning();
+// Told each time that changes (the windows show it); empty by default.
+extern void (*KeySourceRunningChanged)(bool running);
 // The key source's command line arguments (after its name).
 std::wstring KeySourceArguments(const std::string& fnStandIn);

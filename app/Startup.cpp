@@ -80,9 +80,18 @@ std::string FnStandInSwitch;
 namespace {
 // A key the key source would refuse is not passed on: told instead, and the
 // key source runs for the normal hotkeys.
+void ShowKeySourceRunning(bool running)
+{
+    if (HotkeyForm)
+        HotkeyForm->SetKeySourceRunning(running);
+}
+
 void KeepTheKeySource(HWND mainWindow, const std::string& fnStandIn)
 {
     const bool known = fnStandIn.empty() || StandInKeyFromText(fnStandIn) != 0;
+    KeySourceRunningChanged = ShowKeySourceRunning;
+    if (HotkeyForm && known && !fnStandIn.empty())
+        HotkeyForm->SetFnStandInName(fnStandIn);
     if (known)
         KeepKeySource(mainWindow, fnStandIn);
     else
@@ -97,12 +106,15 @@ CallSeam<void(HWND mainWindow, const std::string& fnStandIn)> StartKeySourceKeep
 
 int HotkeyMain(HINSTANCE instance)
 {
-    if (AnotherInstanceRuns())
+    if (AnotherInstanceRuns()) {
+        ShowRunningInstance();
         return 0;
+    }
     HANDLE mutex = CreateMutexA(nullptr, TRUE, SingleInstanceMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         if (mutex)
             CloseHandle(mutex);
+        ShowRunningInstance();
         return 0;
     }
     if (ReadScreenBitsPerPixel() < 8) {

@@ -229,6 +229,9 @@ void TForm::Show()
 void TForm::Hide()
 {
     Visible = false;
+    // A modal form hidden while its owner is still disabled hands the
+    // activation to another program.
+    EnableWindowsDisabledByModal();
     if (handle_)
         ShowWindow(handle_, SW_HIDE);
 }
@@ -262,6 +265,7 @@ int TForm::ShowModal()
     HWND previousActive = GetActiveWindow();
     DisabledWindows disabled{Handle(), {}};
     EnumThreadWindows(GetCurrentThreadId(), DisableThreadWindow, reinterpret_cast<LPARAM>(&disabled));
+    disabledByModal_ = std::move(disabled.windows);
     modal_ = true;
     ModalResult = mrNone;
     Show();
@@ -279,14 +283,36 @@ int TForm::ShowModal()
         }
     }
     const int result = ModalResult != mrNone ? ModalResult : mrCancel;
-    for (HWND window : disabled.windows)
-        EnableWindow(window, TRUE);
-    Hide();
+    Hide();  // the owner is enabled first, so activation stays in the program
     modal_ = false;
     ModalResult = result;
-    if (previousActive && IsWindow(previousActive))
-        SetActiveWindow(previousActive);
+    ActivateAfterModal(previousActive);
     return result;
+}
+
+void TForm::EnableWindowsDisabledByModal()
+{
+    std::vector<HWND> windows = std::move(disabledByModal_);
+    disabledByModal_.clear();
+    for (HWND window : windows)
+        EnableWindow(window, TRUE);
+}
+
+void TForm::ActivateAfterModal(HWND previousActive)
+{
+    // Shown while another program was active (a question of a hotkey's
+    // action): the activation is left to the system.
+    if (!previousActive)
+        return;
+    // The window active before may be a dialog that closed meanwhile: the
+    // owner is then the one the user worked in.
+    HWND back = previousActive;
+    if (!IsWindow(back) || !IsWindowVisible(back))
+        back = OwnerWindow();
+    if (!back || !IsWindowVisible(back))
+        return;
+    SetForegroundWindow(back);
+    SetActiveWindow(back);
 }
 
 void TForm::InsertControl(TControl* control)

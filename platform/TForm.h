@@ -101,11 +101,14 @@ private:
     bool MoveFocusByTab(bool backwards);
     void FocusFirstControl();
     std::vector<TWinControl*> TabOrderedControls() const;
+    void EnableWindowsDisabledByModal();
+    void ActivateAfterModal(HWND previousActive);
 
     const char* windowClass_;
     HWND handle_ = nullptr;
     bool destroyed_ = false;
     bool modal_ = false;
+    std::vector<HWND> disabledByModal_;  // while shown modally
     std::vector<TControl*> controls_;
     TControl* clickedControl_ = nullptr;
 };

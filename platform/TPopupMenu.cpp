@@ -78,13 +78,16 @@ HWND TPopupMenu::WindowHandle()
 
 void TPopupMenu::Popup(int x, int y)
 {
+    if (OnPopup)
+        OnPopup(this);
     TUniqueMenu menu(CreatePopupMenu());
     for (int index = 0; index < Items.Count(); ++index) {
-        const std::string& caption = Items[index]->Caption;
-        if (caption == "-")
+        const TMenuItem* item = Items[index];
+        if (item->Caption == "-")
             AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(menu.get(), MF_STRING, UINT_PTR(index) + 1, caption.c_str());
+            AppendMenuA(menu.get(), MF_STRING | (item->Checked ? MF_CHECKED : MF_UNCHECKED), UINT_PTR(index) + 1,
+                        item->Caption.c_str());
     }
     HWND window = WindowHandle();
     // Without the foreground the menu would not close on a click elsewhere;

@@ -31,6 +31,7 @@ public:
     TPopupMenu* Menu() const { return menu_; }
 
     std::string Caption;  // "-" makes a separator line
+    bool Checked = false;
     TNotifyEvent OnClick;
 
 private:
@@ -64,6 +65,8 @@ public:
     explicit TPopupMenu(TComponent* owner);
 
     TMenuItems Items;
+    // Runs before the menu shows: the items' checks are set there.
+    TNotifyEvent OnPopup;
 
     // Shows the menu at a screen point and runs the chosen item's OnClick.
     void Popup(int x, int y);

@@ -52,7 +52,9 @@ bool TrayMessageMatches(TTrayIconMessage expected, UINT mouseMessage)
     case imLeftDoubleClick:
         return mouseMessage == WM_LBUTTONDBLCLK;
     case imRightClickUp:
-        return mouseMessage == WM_RBUTTONUP;
+        // The keyboard's menu key or Shift+F10 on the icon comes as WM_CONTEXTMENU
+        // from newer shells.
+        return mouseMessage == WM_RBUTTONUP || mouseMessage == WM_CONTEXTMENU;
     case imRightDoubleClick:
         return mouseMessage == WM_RBUTTONDBLCLK;
     default:

@@ -6,7 +6,7 @@
 #
 #   skin/MainSkin.jpg, skin/MessageSkin.jpg, skin/EditSkin.jpg  -> HotkeyRC.dll
 #   images/CommandButtons.bmp, images/WindowButtons.bmp,
-#   images/Hotkey.ico                                           -> Hotkey.exe
+#   images/Hotkey.ico, images/HotkeyOff.ico                      -> Hotkey.exe
 #
 # Usage: resources/draw-artwork.sh [preview.png]
 #   With an argument it also writes a composed preview of the main window and
@@ -206,6 +206,24 @@ try:
         icons[n] = f"{T}/icon{n}.png"
         icon_png(n, icons[n])
     write_ico(f"{IMAGES}/Hotkey.ico", [(n, rgba_of(icons[n], n, n)) for n in (16, 32, 48)])
+
+    # The tray's second picture, hotkeys paused or not working: the same cap
+    # without colour, a red stop sign with a white bar on its lower right.
+    def icon_off_png(n, src, out):
+        r = max(3.5, n * 0.22)
+        cx, cy = n - r - 0.5, n - r - 0.5
+        bar = max(1.0, r * 0.35)
+        im(src, "-modulate", "100,0", "-channel", "A", "-evaluate", "multiply", "0.85", "+channel",
+           "-fill", "#C62A1E", "-stroke", "white", "-strokewidth", max(1, n / 32),
+           "-draw", f"circle {cx:g},{cy:g} {cx + r:g},{cy:g}",
+           "-stroke", "none", "-fill", "white",
+           "-draw", f"rectangle {cx - r * 0.6:g},{cy - bar / 2:g} {cx + r * 0.6:g},{cy + bar / 2:g}", out)
+
+    off_icons = {}
+    for n in (16, 32, 48):
+        off_icons[n] = f"{T}/icon-off{n}.png"
+        icon_off_png(n, icons[n], off_icons[n])
+    write_ico(f"{IMAGES}/HotkeyOff.ico", [(n, rgba_of(off_icons[n], n, n)) for n in (16, 32, 48)])
 
     # ============================================================ skins
     def R(x0, y0, x1, y1):
@@ -452,6 +470,8 @@ try:
         f"{IMAGES}/CommandButtons.bmp": (576, 32), f"{IMAGES}/WindowButtons.bmp": (84, 14),
         f"{IMAGES}/Hotkey.ico[0]": (16, 16), f"{IMAGES}/Hotkey.ico[1]": (32, 32),
         f"{IMAGES}/Hotkey.ico[2]": (48, 48),
+        f"{IMAGES}/HotkeyOff.ico[0]": (16, 16), f"{IMAGES}/HotkeyOff.ico[1]": (32, 32),
+        f"{IMAGES}/HotkeyOff.ico[2]": (48, 48),
     }
     bad = [f"{p}: {size_of(p)}, want {want}" for p, want in expected.items() if size_of(p) != want]
     # A picture whose corners differ from the skin under it shows as a box.

@@ -4,8 +4,10 @@
 #include "platform/Exception.h"
 #include "platform/TEdit.h"
 #include "platform/TLabel.h"
+#include "actions/HotkeyProbe.h"
 #include "tests/EditHotkeyUnit/MainWindowFixture.h"
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -125,8 +127,9 @@ protected:
 
 TEST_F(EditDialogCommit, AStepOutsideOneToFiftyIsRefusedAndTheEditedHotkeyStays)
 {
-    const char* const range = "You can only assign the number between 1 to 50.";
-    const char* const notNumber = "The step must be a number from 1 to 50.";
+    // Out of range or no number at all: one text says what a step may be.
+    const char* const range = "The step must be a number from 1 to 50.";
+    const char* const notNumber = range;
     const struct {
         const char* field;
         const char* message;
@@ -158,7 +161,7 @@ TEST_F(EditDialogCommit, ChecksComeInTheirOrderEachWithItsMessage)
         const char* message;
     } cases[] = {
         {"normal: step before modifier", true, {'Q', ActMoveUp, "51"},
-         "You can only assign the number between 1 to 50."},
+         "The step must be a number from 1 to 50."},
         {"normal: no modifier", true, {'Q', ActMaximize, ""}, "No Hotkey has been assigned!!"},
         {"normal: modifier before scan code", true, {KeyWithoutScanCode, ActMaximize, ""},
          "No Hotkey has been assigned!!"},
@@ -171,7 +174,7 @@ TEST_F(EditDialogCommit, ChecksComeInTheirOrderEachWithItsMessage)
          "The text is too long: at most 128 characters can be kept."},
         {"normal: address too long", true, {scCtrl | 'Q', ActRunBrowser, "http://" + std::string(122, 'u')},
          "The text is too long: at most 128 characters can be kept."},
-        {"Fn: step", false, {0, ActExtendLeft, "-5"}, "You can only assign the number between 1 to 50."},
+        {"Fn: step", false, {0, ActExtendLeft, "-5"}, "The step must be a number from 1 to 50."},
         {"Fn: program path too long", false, {0, RunProgramItem, std::string(129, 'p')},
          "The text is too long: at most 128 characters can be kept."},
     };
@@ -581,6 +584,79 @@ TEST(KeyConversion, KeysAndScanCodesMapThroughTheKeyboard)
     EXPECT_EQ(ActionItemOfCode(ActRunProgram), 22);
     EXPECT_EQ(ActionCodeOfItem(22), ActRunProgram);
     EXPECT_EQ(ActionCodeOfItem(ActRunBrowser), ActRunBrowser);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program's hotkey: told, and taken on (the user chose it). A key
+// Windows keeps for itself: refused, the input kept. The probe answers as
+// RegisterHotKey would for the one combination another program holds.
+TEST_F(EditDialogCommit, AKeyAnotherProgramHoldsIsWarnedAndAKeyOfWindowsIsRefused)
+{
+    HotkeyRegisteredElsewhere.Replace(
+        [](UINT modifiers, UINT virtualKey) { return modifiers == (MOD_CONTROL | MOD_ALT) && virtualKey == 'R'; });
+    AddNormal({scCtrl | scAlt | 'R', ActMaximize, ""});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Ctrl+Alt+R is already a hotkey of another program. Hotkey will "
+                                                "take it from that program while this hotkey is on."});
+    EXPECT_EQ(Captions(NormalList()).back(), "Ctrl+Alt+R");
+    EXPECT_EQ(ValuesOf(4), (SlotValues{ModCtrlAlt, 19, ActMaximize, 0, 1}));
+
+    AddNormal({scCtrl | scAlt | 'T', ActMaximize, ""});
+    EXPECT_TRUE(Shown().empty()) << "a free key is not warned";
+
+    const std::vector<uint8_t> before = TableBytes();
+    const Entry kept{scCtrl | scAlt | VK_DELETE, ActMinimize, ""};
+    AddNormal(kept);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Ctrl+Alt+Del is kept by Windows for itself and cannot be a hotkey."});
+    ExpectKeptOpen(kept);
+    EXPECT_EQ(TableBytes(), before);
+}
+
+// Turning on a normal hotkey, by its check box or by Enable all, tells the
+// same; it goes on all the same.
+TEST_F(EditDialogCommit, TurningOnAKeyAnotherProgramHoldsWarnsAndTurnsItOn)
+{
+    HotkeyRegisteredElsewhere.Replace(
+        [](UINT modifiers, UINT virtualKey) { return modifiers == MOD_ALT && virtualKey == 'X'; });
+    const std::string warning =
+        "Alt+X is already a hotkey of another program. Hotkey will take it from that program while this hotkey is on.";
+    ShowNormalKind();
+    NormalList()->Items[3]->SetChecked(true);
+    EXPECT_EQ(Shown(), std::vector<std::string>{warning});
+    EXPECT_EQ(Slots[3].Enabled, 1u);
+
+    NormalList()->Items[3]->SetChecked(false);
+    Player().Messages.clear();
+    Main()->EnableAllButtonClick(nullptr);
+    EXPECT_EQ(Shown(), std::vector<std::string>{warning});
+    EXPECT_EQ(Slots[3].Enabled, 1u);
+}
+
+// The probe itself, on the system: a window of another thread holds the
+// combination with RegisterHotKey, as another program would.
+TEST(HotkeyProbe, RegisterHotKeyOfAnotherWindowIsFoundAndItsEndFreesTheKey)
+{
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        HWND window = CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        stage = RegisterHotKey(window, 7, MOD_CONTROL | MOD_ALT, 'R') ? 1 : -1;
+        WaitUntil([&] { return stage == 2; });
+        UnregisterHotKey(window, 7);
+        DestroyWindow(window);
+        stage = 3;
+    });
+    WaitUntil([&] { return stage != 0; });
+    ASSERT_EQ(stage, 1);
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 19), HotkeyHolder::AnotherProgram);
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 20), HotkeyHolder::Nobody) << "Ctrl+Alt+T";
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAltShift, 83), HotkeyHolder::Windows);
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlShift, 1), HotkeyHolder::Windows) << "Ctrl+Shift+Esc";
+    stage = 2;
+    WaitUntil([&] { return stage == 3; });
+    holder.join();
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 19), HotkeyHolder::Nobody);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/TImage.h"
 #include "platform/TLabel.h"
 #include "platform/TOpenDialog.h"
+#include "actions/KeySourceBlock.h"
 #include "tests/EditHotkeyUnit/MainWindowFixture.h"
 
 #include <commdlg.h>
@@ -248,6 +249,39 @@ TEST_F(EditDialogModes, CancelAndACloseRequestChangeNothing)
         EXPECT_FALSE(IsWindowVisible(Dialog()->Handle()));
         EXPECT_EQ(TableBytes(), before);
     }
+    EXPECT_TRUE(Hooks().empty());
+}
+
+bool ArmedForTheKeySource(int slotIndex)
+{
+    const KeySourceBlock block = KeySourceBlock::Open(KeySourceBlockName.Get());
+    return block.IsOpen() && block.Record(slotIndex).Armed;
+}
+
+// While the hotkey field has the focus the key source lets every key
+// through to it, so a key that is on can be typed; the table's arming (the
+// hooks) stays as it is.
+TEST_F(EditDialogModes, TheHotkeysPauseWhileTheHotkeyFieldHasTheFocus)
+{
+    ShowNormalKind();
+    ASSERT_TRUE(ArmedForTheKeySource(0));
+    ASSERT_TRUE(ArmedForTheKeySource(95));
+    std::vector<std::pair<std::string, bool>> seen;
+    Player().OnEditDialog([&seen](TEditHotkeyForm& d) {
+        seen.emplace_back("opened, field focused", ArmedForTheKeySource(0) || ArmedForTheKeySource(95));
+        d.ActionComboBox->SetFocus();
+        seen.emplace_back("focus on the action", ArmedForTheKeySource(0) && ArmedForTheKeySource(95));
+        d.NewHotKey->SetFocus();
+        seen.emplace_back("focus back in the field", ArmedForTheKeySource(0) || ArmedForTheKeySource(95));
+        d.CancelLabelClick(nullptr);
+    });
+    Main()->AddHotkeyButtonClick(nullptr);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"opened, field focused", false}, {"focus on the action", true}, {"focus back in the field", false}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(ArmedForTheKeySource(0)) << "armed again when the dialog closed with the focus in the field";
+    EXPECT_TRUE(ArmedForTheKeySource(95));
+    EXPECT_FALSE(ArmedForTheKeySource(2)) << "a slot that is off stays off";
     EXPECT_TRUE(Hooks().empty());
 }
 

@@ -177,7 +177,7 @@ TEST_F(CommandOfPictureTest, EachPictureRunsTheCommandOfItsTag)
         {"Disable all disarms both Fn slots", &THotkeyForm::DisableAllmage, nullptr, noDialog, "",
          {{"UnregisterFnHotkey", 0}, {"UnregisterFnHotkey", 2}}},
         {"Delete all asks first", &THotkeyForm::DeleteAlImage, nullptr, "TMessageForm",
-         "Are you sure you want to delete all hotkey settings?", {}},
+         "Are you sure you want to delete all Fn hotkeys but S1?", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

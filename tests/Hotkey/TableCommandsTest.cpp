@@ -17,7 +17,8 @@
 namespace {
 
 const char* const DeleteQuestion = "Are you sure you want to delete this hotkey setting?";
-const char* const DeleteAllQuestion = "Are you sure you want to delete all hotkey settings?";
+const char* const DeleteAllNormalQuestion = "Are you sure you want to delete all normal hotkeys?";
+const char* const DeleteAllFnQuestion = "Are you sure you want to delete all Fn hotkeys but S1?";
 const char* const ChooseFirst = "You must choose a hotkey before your can delete it!";
 const char* const PredefinedRows = "You cannot delete S1 & S2 hotkeys.";
 
@@ -321,7 +322,7 @@ TEST_F(TableCommands, DeleteAllOfTheNormalKindLeavesTheFnKindAsItWas)
     const std::vector<uint8_t> before = TableBytes();
     Player().Answer({mrCancel});
     Command(&THotkeyForm::DeleteAlIButtonClick);
-    EXPECT_EQ(Shown(), std::vector<std::string>{DeleteAllQuestion});
+    EXPECT_EQ(Shown(), std::vector<std::string>{DeleteAllNormalQuestion});
     EXPECT_EQ(TableBytes(), before);
 
     const int programRecord = Slots[1].Parameter;
@@ -346,6 +347,7 @@ TEST_F(TableCommands, DeleteAllOfTheFnKindKeepsS1AndTheNextAddIsS2Again)
     const HotkeySlot first = Slots[95];
     const int browserRecord = Slots[97].Parameter;
     Command(&THotkeyForm::DeleteAlIButtonClick);
+    EXPECT_EQ(Shown(), std::vector<std::string>{DeleteAllFnQuestion});
     EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterFnHotkey", 2}, {"UnregisterFnHotkey", 3}}));
     EXPECT_EQ(std::memcmp(&Slots[95], &first, sizeof first), 0);
     for (int i = FirstFnSlot + 1; i < SlotCount; ++i)

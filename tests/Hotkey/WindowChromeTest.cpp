@@ -365,7 +365,7 @@ TEST_F(MainTrayIconTest, TheProgramIconStaysInTheTrayUntilTheEndAndComesBackOnAN
     EXPECT_EQ(TrayCalls[0].message, DWORD(NIM_ADD));
     EXPECT_EQ(TrayCalls[0].icon, LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1)));
     EXPECT_NE(TrayCalls[0].icon, nullptr);
-    EXPECT_EQ(TrayCalls[0].tip, "Hotkey");
+    EXPECT_EQ(TrayCalls[0].tip, "Hotkey: 2 hotkeys on");
 
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
     EXPECT_TRUE(PumpUntil([] { return CountTrayCalls(NIM_ADD) == 2; }));

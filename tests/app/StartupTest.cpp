@@ -83,7 +83,9 @@ HWND WaitForMainWindow(const ChildProcess& process)
     return main;
 }
 
-TEST(SingleInstanceTest, SecondStartEndsAtOnceWhileTheFirstRuns)
+// The user's second start is answered by the running window: back from the
+// tray and in front, instead of nothing visible.
+TEST(SingleInstanceTest, SecondStartEndsAtOnceAndBringsTheRunningWindowForward)
 {
     const std::string folder = MakeScratchFolder("instance");
     ASSERT_TRUE(CopyFileA(ReleaseHotkeyExe().c_str(), (folder + "Hotkey.exe").c_str(), FALSE));
@@ -91,6 +93,8 @@ TEST(SingleInstanceTest, SecondStartEndsAtOnceWhileTheFirstRuns)
     ASSERT_TRUE(first.Started());
     HWND main = WaitForMainWindow(first);
     ASSERT_NE(main, nullptr);
+    ShowWindow(main, SW_HIDE);  // as the minimize picture leaves it, in the tray
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(main); }));
 
     // A message box is looked for while the second start still runs.
     ChildProcess second(folder + "Hotkey.exe", folder);
@@ -108,6 +112,8 @@ TEST(SingleInstanceTest, SecondStartEndsAtOnceWhileTheFirstRuns)
     ASSERT_TRUE(second.WaitForExit(20000, exitCode));
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) && GetForegroundWindow() == main; }))
+        << "the running window stayed hidden";
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(first.WaitForExit(20000, exitCode));

@@ -5,6 +5,7 @@
 #include "MessageUnit/ButtonBar.h"
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
+#include "actions/SlotPause.h"
 #include "actions/TableFile.h"
 #include "actions/WindowActions.h"
 #include "app/Startup.h"
@@ -27,6 +28,7 @@ void ResetRunState()
     RepeatSlot = nullptr;
     RepeatAction = 0;
     CheckpointFailureTold = 0;
+    ForgetSlotPause();
 }
 }  // namespace
 

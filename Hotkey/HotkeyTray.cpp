@@ -1,0 +1,127 @@
+// The tray icon's menu and status: start with Windows, the pause of every
+// hotkey, the tip and picture that say whether the hotkeys work, and the
+// way a second start brings the running window forward.
+#include "Hotkey/Hotkey.h"
+
+#include "actions/SlotPause.h"
+#include "platform/RunAtLogon.h"
+#include "platform/TApplication.h"
+#include "platform/TPopupMenu.h"
+#include "platform/TTrayIcon.h"
+#include "platform/WindowPlace.h"
+#include "resources/ResourceIds.h"
+
+const char* const RunValueName = "Hotkey";
+
+namespace {
+
+bool RunValuePresent()
+{
+    std::string command;
+    return ReadRunValue(RunValueName, command);
+}
+
+HICON HotkeysOffIcon()
+{
+    return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(HotkeysOffIconId));
+}
+
+}  // namespace
+
+void THotkeyForm::MainPopupMenuPopup(TObject*)
+{
+    StartWithWindows1->Checked = RunValuePresent();
+    PauseHotkeys1->Checked = HotkeysPaused();
+}
+
+void THotkeyForm::StartWithWindows1Click(TObject*)
+{
+    if (RunValuePresent())
+        DeleteRunValue(RunValueName);
+    else
+        WriteRunValue(RunValueName, RunCommand(ThisProgramPath(), ThisProgramSwitches()));
+}
+
+void THotkeyForm::PauseHotkeys1Click(TObject*)
+{
+    if (HotkeysPaused())
+        ReleaseSlotPause(PauseHolder::User);
+    else
+        HoldSlotPause(PauseHolder::User);
+    ShowTrayStatus();
+}
+
+bool THotkeyForm::HotkeysPaused() const
+{
+    return SlotPauseHeldBy(PauseHolder::User);
+}
+
+std::string THotkeyForm::TrayStatusText() const
+{
+    if (!keySourceRunning_) {
+        std::string text = "Hotkey: the key source is not running";
+        if (!fnStandInName_.empty())
+            text += " (Fn key: " + fnStandInName_ + ")";
+        return text;
+    }
+    if (HotkeysPaused())
+        return "Hotkey: paused";
+    const int on = EnabledSlotCount();
+    return "Hotkey: " + std::to_string(on) + (on == 1 ? " hotkey on" : " hotkeys on");
+}
+
+void THotkeyForm::ShowTrayStatus()
+{
+    if (!MainFormTrayIcon)
+        return;
+    const bool working = keySourceRunning_ && !HotkeysPaused();
+    const std::string text = TrayStatusText();
+    if (text != MainFormTrayIcon->Hint())
+        MainFormTrayIcon->SetHint(text);
+    // A null icon is the program's own.
+    HICON wanted = working ? nullptr : HotkeysOffIcon();
+    if (working != trayIconWorking_) {
+        trayIconWorking_ = working;
+        MainFormTrayIcon->SetIcon(wanted);
+    }
+}
+
+void THotkeyForm::SetKeySourceRunning(bool running)
+{
+    keySourceRunning_ = running;
+    ShowTrayStatus();
+}
+
+void THotkeyForm::SetFnStandInName(const std::string& keyName)
+{
+    fnStandInName_ = keyName;
+    ShowTrayStatus();
+}
+
+void THotkeyForm::TableChanged()
+{
+    KeepSlotsPaused();
+    SaveCheckpoint();  // first: the shell may keep the tip's update waiting
+    ShowTrayStatus();
+}
+
+void THotkeyForm::OnShowRunning(TMessage&)
+{
+    // As the tray icon's restore does: back from the tray, in front, active.
+    Application->Restore();
+    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
+    BringAboveOrdinaryWindows(Handle());
+    SetForegroundWindow(Handle());
+}
+
+bool ShowRunningInstance()
+{
+    HWND running = FindWindowA("THotkeyForm", "HotkeyForm");
+    if (!running)
+        return false;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(running, &processId);
+    // This start is what the user just did: it may hand the foreground on.
+    AllowSetForegroundWindow(processId);
+    return PostMessageA(running, WM_SHOWRUNNING, 0, 0) != 0;
+}
