@@ -19,6 +19,8 @@ void Report(const char* hook, int index)
         KeySourceHookSpy(hook, index);
 }
 
+DWORD FoundEnded = 0;
+
 // The key source process being watched, opened once per process id.
 HANDLE WatchedKeySource = nullptr;
 DWORD WatchedKeySourceId = 0;
@@ -70,6 +72,11 @@ ProcessLook LookAtKeySourceProcess(DWORD processId, HANDLE* opened)
     return running ? ProcessLook::Running : ProcessLook::Gone;
 }
 
+DWORD KeySourceFoundEnded()
+{
+    return FoundEnded;
+}
+
 bool KeySourceProcessEnded()
 {
     const DWORD id = PublishedKeySourceProcess();
@@ -85,6 +92,7 @@ bool KeySourceProcessEnded()
         return false;
     if (!WatchedKeySource && LookAtKeySourceProcess(id) == ProcessLook::Unknown)
         return false;
+    FoundEnded = id;
     ForgetKeySourceProcess(id);
     StopWatchingKeySource();
     return true;

@@ -44,6 +44,9 @@ DWORD WINAPI KeySourceListener(LPVOID event);
 // system will not let the program look (a key source of a higher integrity
 // level is not ended for that).
 bool KeySourceProcessEnded();
+// The process id that KeySourceProcessEnded last found ended and took out
+// of the block (the key source itself takes it out when asked to end).
+DWORD KeySourceFoundEnded();
 
 enum class ProcessLook { Running, Gone, Unknown };
 // Opens a process to wait on it and read its file name; a seam, so a test

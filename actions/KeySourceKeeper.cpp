@@ -18,6 +18,7 @@ KeeperStep KeySourceKeeperPolicy::Look(DWORD now, bool attachedAlive, bool oneRu
 {
     if (attachedAlive) {
         strangerSeen_ = false;
+        stoppedOnRequest_ = false;
         return KeeperStep::Watch;
     }
     if (oneRuns) {
@@ -34,7 +35,7 @@ KeeperStep KeySourceKeeperPolicy::Look(DWORD now, bool attachedAlive, bool oneRu
         return KeeperStep::AskToStop;
     }
     strangerSeen_ = false;
-    if (gaveUp_ || (started_ && now - lastStart_ < RestartSpacingMs))
+    if (gaveUp_ || stoppedOnRequest_ || (started_ && now - lastStart_ < RestartSpacingMs))
         return KeeperStep::Wait;
     return KeeperStep::Start;
 }
@@ -45,8 +46,12 @@ void KeySourceKeeperPolicy::Started(DWORD now)
     lastStart_ = now;
 }
 
-bool KeySourceKeeperPolicy::Ended(DWORD now)
+bool KeySourceKeeperPolicy::Ended(DWORD now, bool asked)
 {
+    if (asked) {
+        stoppedOnRequest_ = true;
+        return gaveUp_;
+    }
     failures_ = started_ && now - lastStart_ < ShortRunMs ? failures_ + 1 : 0;
     if (failures_ >= FailuresBeforeGivingUp)
         gaveUp_ = true;
@@ -74,6 +79,7 @@ struct Keeper {
     std::string FnStandIn;
     KeySourceKeeperPolicy Policy;
     HANDLE Watched = nullptr;   // the process waited on
+    DWORD AttachedId = 0;       // the key source last seen attached
     HANDLE WaitHandle = nullptr;
     bool Running = false;
     std::string PendingWarning;  // shown once no other message is open
@@ -218,6 +224,7 @@ void Look()
     const bool watchingOurs = Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT;
     switch (Keeping.Policy.Look(GetTickCount(), look != ProcessLook::Gone, KeySourceInstanceExists())) {
     case KeeperStep::Watch:
+        Keeping.AttachedId = attached;
         // A key source we may not open (running as administrator) is taken
         // at its word: it named itself, so it runs.
         if (attachedProcess)
@@ -228,6 +235,8 @@ void Look()
         return;
     case KeeperStep::Start:
         StartOurs();
+        if (Keeping.On)
+            LookAgainLater();  // until it attaches
         break;
     case KeeperStep::AskToStop:
         SetRunning(false);
@@ -259,6 +268,11 @@ void OnKeySourceEnded()
 {
     if (Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT)
         return;  // from a wait given up since: the one watched now runs
+    // One that ends on request takes its name out of the block first; a
+    // killed or crashed one cannot.
+    const DWORD endedId = Keeping.Watched ? GetProcessId(Keeping.Watched) : 0;
+    const bool asked = endedId != 0 && endedId == Keeping.AttachedId && PublishedKeySourceProcess() != endedId &&
+                       KeySourceFoundEnded() != endedId;
     StopWaiting();
     SetRunning(false);
     // A move held while it ended gets no key-up from it.
@@ -266,7 +280,7 @@ void OnKeySourceEnded()
         StopRepeat();
     if (!Keeping.On)
         return;
-    if (Keeping.Policy.Ended(GetTickCount())) {
+    if (Keeping.Policy.Ended(GetTickCount(), asked)) {
         Keeping.On = false;
         Tell(KeySourceGivenUpMessage);
     }

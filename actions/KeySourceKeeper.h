@@ -34,8 +34,10 @@ public:
     // and alive, and whether one runs at all (attached or not).
     KeeperStep Look(DWORD now, bool attachedAlive, bool oneRuns);
     void Started(DWORD now);
-    // The watched key source ended; true once it has failed too often.
-    bool Ended(DWORD now);
+    // The watched key source ended; true once it has failed too often. One
+    // that was asked to end (--stop) is not started again until a key
+    // source attaches anew.
+    bool Ended(DWORD now, bool asked = false);
     bool GaveUp() const { return gaveUp_; }
 
 private:
@@ -45,6 +47,7 @@ private:
     DWORD strangerSince_ = 0;
     int failures_ = 0;
     bool gaveUp_ = false;
+    bool stoppedOnRequest_ = false;
 };
 
 // Turns keeping on for the main window, with the stand-in key's name to pass

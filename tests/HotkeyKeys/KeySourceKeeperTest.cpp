@@ -32,6 +32,11 @@ Moment EndedAt(DWORD time, bool givesUp = false)
 {
     return Moment{Moment::Ended, time, false, false, KeeperStep::Wait, givesUp};
 }
+// Ended as asked (--stop): Attached marks it here.
+Moment StoppedAt(DWORD time)
+{
+    return Moment{Moment::Ended, time, true};
+}
 
 TEST(KeySourceKeeperTest, StartsWaitsAsksAndGivesUpAsTheStoryGoes)
 {
@@ -60,6 +65,9 @@ TEST(KeySourceKeeperTest, StartsWaitsAsksAndGivesUpAsTheStoryGoes)
         {"a long run between failures forgives them",
          {StartedAt(0), EndedAt(100), StartedAt(3000), EndedAt(3100), StartedAt(6000), EndedAt(90000),
           StartedAt(90000), EndedAt(90100), LookAt(93100, false, false, S::Start)}},
+        {"one asked to stop stays stopped until a key source attaches again",
+         {StartedAt(0), StoppedAt(60000), LookAt(60000, false, false, S::Wait), LookAt(90000, false, false, S::Wait),
+          LookAt(91000, true, true, S::Watch), EndedAt(200000), LookAt(200000, false, false, S::Start)}},
         {"a key source attached, though not ours to open, is watched",
          {LookAt(0, true, true, S::Watch)}},
     };
@@ -73,7 +81,7 @@ TEST(KeySourceKeeperTest, StartsWaitsAsksAndGivesUpAsTheStoryGoes)
             else if (m.What == Moment::Started)
                 keeper.Started(m.Time);
             else
-                EXPECT_EQ(keeper.Ended(m.Time), m.GivesUp);
+                EXPECT_EQ(keeper.Ended(m.Time, m.Attached), m.GivesUp);
         }
     }
 }

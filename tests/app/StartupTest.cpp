@@ -51,6 +51,8 @@ TEST_F(StartupTest, BelowEightBitsPerPixelRefusesWithTheColourMessage)
 TEST_F(StartupTest, AtEightBitsPerPixelTheMainWindowRuns)
 {
     ReadScreenBitsPerPixel.Replace([] { return 8; });
+    // No key source lies beside the test: its warning is not this test's matter.
+    StartKeySourceKeeping.Replace([](HWND, const std::string&) {});
     std::atomic<bool> sawVisibleMainWindow{false};
     std::thread closer([&] {
         HWND main = nullptr;

@@ -118,3 +118,10 @@ echo "the key source killed with kill -9 is started again and the keys work"
 (cd "$program" && wine ./HotkeyKeys.exe --drop-hook </dev/null >/dev/null 2>&1) || fail "--drop-hook was refused"
 keys_work_again || fail "the keys did not work again after the hook was dropped"
 echo "a hook dropped unnoticed is put in again and the keys work"
+
+(cd "$program" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || fail "--stop was refused"
+key_source_gone() { ! key_source_up; }
+eventually key_source_gone || fail "--stop did not end the key source"
+sleep 5
+key_source_up && fail "a key source ended with --stop was started again"
+echo "a key source ended with --stop stays ended"

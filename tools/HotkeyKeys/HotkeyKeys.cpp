@@ -217,6 +217,9 @@ public:
     {
         ReleaseHeldKeys();
         matcher_.Arm({});
+        // Ended on purpose, not killed: the program then starts no other.
+        if (block_.IsOpen())
+            block_.ForgetKeySource(GetCurrentProcessId());
         block_ = KeySourceBlock{};
         target_ = nullptr;
         SetTimer(window_, PollTimerId, WaitingPollMs, nullptr);
