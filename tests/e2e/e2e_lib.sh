@@ -111,6 +111,16 @@ drag_from() {
 }
 
 
+# A shown window of the program other than the main window, by its width.
+shown_window_of_width() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$id" != "$window" ] && viewable "$id" &&
+            xwininfo -id "$id" | grep -q "^  Width: $1\$" && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
 # The key source copied into $program, with the given arguments; ended by
 # stop_key_source (it outlives the program otherwise).
 keys_pid=""

@@ -21,14 +21,7 @@ release_keys_and_clean_up() {
 trap release_keys_and_clean_up EXIT
 
 # The program's shown window that is not the main window: the dialog.
-dialog_window() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$id" != "$window" ] && viewable "$id" &&
-            xwininfo -id "$id" | grep -q '^  Width: 390$' && { echo "$id"; return 0; }
-    done
-    return 1
-}
+dialog_window() { shown_window_of_width 390; }
 dialog_up() { dialog_window >/dev/null; }
 dialog_gone() { ! dialog_up; }
 origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }

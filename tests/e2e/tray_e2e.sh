@@ -30,16 +30,8 @@ clean_up_all() {
 }
 trap clean_up_all EXIT
 
-# The program's shown windows other than the main window, by their width:
-# the menu is the only one that is neither the dialog (390) nor the warning (299).
-shown_window_of_width() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$id" != "$window" ] && viewable "$id" &&
-            xwininfo -id "$id" | grep -q "^  Width: $1\$" && { echo "$id"; return 0; }
-    done
-    return 1
-}
+# The menu is the only shown window that is neither the dialog (390) nor the
+# warning (299).
 dialog_up() { shown_window_of_width 390 >/dev/null; }
 dialog_gone() { ! dialog_up; }
 warning_up() { shown_window_of_width 299 >/dev/null; }
