@@ -5,6 +5,7 @@
 #include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
 #include "platform/FilePaths.h"
+#include "platform/Messages.h"
 #include "platform/ProgramPlace.h"
 
 const char* const KeySourceFileName = "HotkeyKeys.exe";
@@ -102,7 +103,7 @@ void Look();
 void CALLBACK LookTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     KillTimer(Keeping.MainWindow, LookTimerId);
-    Look();
+    RunGuarded(Look);  // nothing may unwind through the system's dispatch
 }
 
 void LookAgainLater()

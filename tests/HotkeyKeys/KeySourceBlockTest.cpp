@@ -46,39 +46,6 @@ HWND SomeWindow()
     return GetDesktopWindow();
 }
 
-// The release key source, running; it finds no program (the tests' block
-// has a name of its own) and is ended with the test.
-class RunningKeySource {
-public:
-    RunningKeySource()
-    {
-        const std::string exe = ReleaseHotkeyExe().substr(0, ReleaseHotkeyExe().rfind('\\') + 1) + "HotkeyKeys.exe";
-        std::string commandLine = "\"" + exe + "\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info_))
-            info_ = PROCESS_INFORMATION{};
-    }
-    ~RunningKeySource()
-    {
-        if (!info_.hProcess)
-            return;
-        TerminateProcess(info_.hProcess, 0);
-        WaitForSingleObject(info_.hProcess, 10000);
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    RunningKeySource(const RunningKeySource&) = delete;
-    RunningKeySource& operator=(const RunningKeySource&) = delete;
-    bool Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-    DWORD Id() const { return info_.dwProcessId; }
-
-private:
-    PROCESS_INFORMATION info_{};
-};
-
-
 std::string UserSid()
 {
     HANDLE token = nullptr;
@@ -273,7 +240,7 @@ TEST_F(MainWindowBlockTest, DisarmingEachFnPositionClearsItsOwnRecord)
 // refuses it to a program that is not).
 TEST_F(MainWindowBlockTest, OnlyAKeySourceThatIsGoneCountsAsEnded)
 {
-    const RunningKeySource source;
+    const KeySourceProcess source;  // it finds no program: the tests' block has a name of its own
     ASSERT_TRUE(source.Running());
     EXPECT_EQ(LookAtKeySourceProcess(source.Id()), ProcessLook::Running);
     EXPECT_EQ(LookAtKeySourceProcess(EndedProcessId()), ProcessLook::Gone);
@@ -322,7 +289,7 @@ TEST_F(MainWindowBlockTest, TheBlockMarksRepeatingSlotsAndNamesTheKeySourceUntil
     EXPECT_FALSE(reader_.Record(95).Repeats);
 
     EXPECT_FALSE(KeySourceProcessEnded()) << "no key source named";
-    const RunningKeySource source;
+    const KeySourceProcess source;  // it finds no program: the tests' block has a name of its own
     ASSERT_TRUE(source.Running());
     reader_.NameKeySource(source.Id());
     EXPECT_EQ(PublishedKeySourceProcess(), source.Id());

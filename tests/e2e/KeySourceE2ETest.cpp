@@ -185,55 +185,6 @@ private:
     std::vector<Key> keys_;
 };
 
-// HotkeyKeys.exe started from the release folder with its arguments.
-class KeySourceProcess {
-public:
-    explicit KeySourceProcess(const std::string& arguments)
-    {
-        const std::string exe = ReleaseFolder() + "HotkeyKeys.exe";
-        std::string commandLine = "\"" + exe + "\" " + arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info_))
-            info_ = PROCESS_INFORMATION{};
-    }
-    ~KeySourceProcess()
-    {
-        if (!info_.hProcess)
-            return;
-        if (Running()) {
-            PostMessageA(Window(), WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(info_.hProcess, 5000) != WAIT_OBJECT_0)
-                TerminateProcess(info_.hProcess, 1);
-        }
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    KeySourceProcess(const KeySourceProcess&) = delete;
-    KeySourceProcess& operator=(const KeySourceProcess&) = delete;
-
-    bool Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-    // Ends it at once, as a crash or a task manager would.
-    void Kill() const
-    {
-        TerminateProcess(info_.hProcess, 1);
-        WaitForSingleObject(info_.hProcess, 10000);
-    }
-    HWND Window() const { return FindProcessWindow(info_.dwProcessId, KeySourceWindowClass); }
-    // True with the exit code when it ended in time.
-    bool Ended(DWORD timeoutMs, DWORD& exitCode) const
-    {
-        if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
-            return false;
-        GetExitCodeProcess(info_.hProcess, &exitCode);
-        return true;
-    }
-
-private:
-    PROCESS_INFORMATION info_{};
-};
-
 bool MutexExists(const char* name)
 {
     HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);

@@ -253,3 +253,46 @@ DWORD EndedProcessId()
     CloseHandle(ended.hThread);
     return ended.dwProcessId;
 }
+
+KeySourceProcess::KeySourceProcess(const std::string& arguments)
+{
+    const std::string release = ReleaseHotkeyExe();
+    const std::string exe = release.substr(0, release.rfind('\\') + 1) + "HotkeyKeys.exe";
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info_))
+        info_ = PROCESS_INFORMATION{};
+}
+
+KeySourceProcess::~KeySourceProcess()
+{
+    if (!info_.hProcess)
+        return;
+    if (Running()) {
+        PostMessageA(Window(), WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(info_.hProcess, 5000) != WAIT_OBJECT_0)
+            TerminateProcess(info_.hProcess, 1);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+bool KeySourceProcess::Running() const
+{
+    return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+HWND KeySourceProcess::Window() const
+{
+    return FindProcessWindow(info_.dwProcessId, "THotkeyKeysWindow");
+}
+
+bool KeySourceProcess::Ended(DWORD timeoutMs, DWORD& exitCode) const
+{
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(info_.hProcess, &exitCode);
+    return true;
+}

@@ -67,6 +67,25 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// HotkeyKeys.exe of the release folder, started with its arguments; asked to
+// end (else ended at once) with the object.
+class KeySourceProcess {
+public:
+    explicit KeySourceProcess(const std::string& arguments = "");
+    ~KeySourceProcess();
+    KeySourceProcess(const KeySourceProcess&) = delete;
+    KeySourceProcess& operator=(const KeySourceProcess&) = delete;
+
+    bool Running() const;
+    DWORD Id() const { return info_.dwProcessId; }
+    HWND Window() const;
+    // True with the exit code when it ended in time.
+    bool Ended(DWORD timeoutMs, DWORD& exitCode) const;
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
 // The id of a process that has ended; its handle is kept for the run of the
 // tests, so that the system gives the id to no other process meanwhile.
 DWORD EndedProcessId();
