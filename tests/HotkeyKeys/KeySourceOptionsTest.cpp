@@ -25,6 +25,9 @@ TEST(KeySourceOptionsTest, ArgumentsGiveTheStandInAndTheStopRequest)
         {{"--fn-key", "0x91"}, true, 0x91, false},
         {{"--stop"}, true, 0, true},
         {{"--fn-key", "scroll", "--stop"}, true, 0x91, true},
+        {{"--with-program", "--fn-key", "apps"}, true, 0x5D, false},  // as Hotkey.exe starts it
+        {{"--drop-hook"}, true, 0, false},                           // the tests' switches
+        {{"--desktop-switched"}, true, 0, false},
         {{"--fn-key"}, false, 0, false},
         {{"--fn-key", "0"}, false, 0, false},
         {{"--fn-key", "255"}, false, 0, false},

@@ -98,18 +98,20 @@ struct InterruptedSlide {
     bool Moving;
     LONG Stopped;
     LONG Later;
+    LONG AtInterrupt;  // where it was when the interrupt began
 };
 InterruptedSlide SlideLeftAndInterrupt(HWND window, const std::function<void()>& interrupt)
 {
     const LONG start = SettledLeft(window);
     HoldKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
     const bool moving = WaitUntil([&] { return (start - Bounds(window).left) / Step >= 3; });
+    const LONG atInterrupt = Bounds(window).left;
     interrupt();
     const LONG stopped = SettledLeft(window);
     Sleep(300);
     const LONG later = Bounds(window).left;
     ReleaseKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});
-    return {moving, stopped, later};
+    return {moving, stopped, later, atInterrupt};
 }
 
 // A window of the test's own in front: records the keys that reach it.
@@ -416,6 +418,23 @@ TEST_F(KeySourceE2ETest, ALockedSessionEndsAHeldMoveAlthoughTheKeyNeverCameUp)
         main_, [] { PostMessageA(KeySourceWindow(), WM_WTSSESSION_CHANGE, WtsSessionLock, 0); });
     ASSERT_TRUE(slide.Moving);
     EXPECT_EQ(slide.Later, slide.Stopped) << "the owed key-up stopped the move while the key was still down";
+    EXPECT_LE((slide.AtInterrupt - slide.Stopped) / Step, 50) << "it stopped at once, not by a later rule";
+}
+
+// Windows tells of the secure desktop (Ctrl+Alt+Del, a UAC prompt) taking
+// the keyboard with a desktop-switch event; Wine raises none, so the test
+// switch tells the key source what that event tells.
+TEST_F(KeySourceE2ETest, ADesktopSwitchEndsAHeldMoveAlthoughTheKeyNeverCameUp)
+{
+    ASSERT_TRUE(BringToFront(main_));
+    const InterruptedSlide slide = SlideLeftAndInterrupt(main_, [] {
+        KeySourceProcess told("--desktop-switched");
+        DWORD exitCode = 99;
+        told.Ended(20000, exitCode);
+    });
+    ASSERT_TRUE(slide.Moving);
+    EXPECT_EQ(slide.Later, slide.Stopped) << "the owed key-up stopped the move while the key was still down";
+    EXPECT_LE((slide.AtInterrupt - slide.Stopped) / Step, 50) << "it stopped at once, not by a later rule";
 }
 
 // The program's list view that holds this many rows.

@@ -34,6 +34,8 @@ constexpr UINT AttachedPollMs = 500;   // a program: notice soon when its window
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 // Asks the running key source to drop its hook as Windows would, silently.
 constexpr UINT DropHookMessage = WM_APP + 1;
+// Tells the running key source what the system's desktop-switch event tells.
+constexpr UINT DesktopSwitchedMessage = WM_APP + 2;
 // Raw key-downs that arrive with no hook call between them: the hook is gone.
 constexpr int UnseenKeyDownsForHookLoss = 2;
 // Marks the masking key events we send, so the hook lets them pass.
@@ -311,11 +313,16 @@ void OnRawInput(LPARAM rawInput)
         ReinstallHook();
 }
 
-void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD)
+// The secure desktop took the keyboard: key-ups typed there never come.
+void ReleaseOnDesktopSwitch()
 {
-    // The secure desktop took the keyboard: key-ups typed there never come.
     if (Running)
         Running->ReleaseHeldKeys();
+}
+
+void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD)
+{
+    ReleaseOnDesktopSwitch();
 }
 
 LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -333,6 +340,9 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
     case DropHookMessage:
         if (Hook)
             Hook->Remove();  // as the system does: nothing else is told
+        return 0;
+    case DesktopSwitchedMessage:
+        ReleaseOnDesktopSwitch();
         return 0;
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)
@@ -453,5 +463,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         return TellRunningKeySource(WM_CLOSE);
     if (options.DropHook)
         return TellRunningKeySource(DropHookMessage);
+    if (options.DesktopSwitched)
+        return TellRunningKeySource(DesktopSwitchedMessage);
     return RunKeySource(instance, options);
 }

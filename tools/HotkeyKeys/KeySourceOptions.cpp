@@ -58,6 +58,8 @@ bool ParseKeySourceOptions(const std::vector<std::string>& args, KeySourceOption
             options.WithProgram = true;
         } else if (args[i] == "--drop-hook") {
             options.DropHook = true;
+        } else if (args[i] == "--desktop-switched") {
+            options.DesktopSwitched = true;
         } else if (args[i] == "--fn-key") {
             if (i + 1 == args.size()) {
                 error = "--fn-key needs a key.";

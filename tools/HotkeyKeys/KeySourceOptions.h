@@ -1,7 +1,8 @@
 // The key source's command line:
 //   HotkeyKeys.exe [--fn-key KEY] [--stop]
-// (and two switches that are not for users: --with-program, given by
-// Hotkey.exe when it starts the key source, and --drop-hook for tests)
+// (and switches that are not for users: --with-program, given by Hotkey.exe
+// when it starts the key source, and --drop-hook and --desktop-switched for
+// tests)
 // KEY names the stand-in for the Fn key: a name from the list below or a
 // virtual-key number (decimal or 0x hexadecimal, 1..254).
 #pragma once
@@ -14,6 +15,7 @@ struct KeySourceOptions {
     bool Stop = false;         // ask the running key source to end
     bool WithProgram = false;  // started by Hotkey.exe: end when that program ends
     bool DropHook = false;     // tests only: the running one loses its hook unnoticed
+    bool DesktopSwitched = false;  // tests only: the running one acts as on a desktop switch
 };
 
 extern const char* const KeySourceUsage;
