@@ -121,6 +121,20 @@ shown_window_of_width() {
     return 1
 }
 
+# A window's screen origin; a click at a screen point; with SCREENSHOTS=DIR, a
+# picture of a part of the screen (name, width, height, x, y).
+origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+click_at() {
+    point_at "$1" "$2"
+    xdotool click 1
+    sleep 0.3
+}
+picture() {
+    [ -n "${SCREENSHOTS:-}" ] || return 0
+    sleep 0.5
+    timeout 20 import -window root -crop "$2x$3+$4+$5" +repage "$SCREENSHOTS/$1" || fail "no picture $1"
+}
+
 # The key source copied into $program, with the given arguments; ended by
 # stop_key_source (it outlives the program otherwise).
 keys_pid=""

@@ -24,17 +24,6 @@ trap release_keys_and_clean_up EXIT
 dialog_window() { shown_window_of_width 390; }
 dialog_up() { dialog_window >/dev/null; }
 dialog_gone() { ! dialog_up; }
-origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
-click_at() {
-    point_at "$1" "$2"
-    xdotool click 1
-    sleep 0.3
-}
-picture() {
-    [ -n "${SCREENSHOTS:-}" ] || return 0
-    sleep 0.5
-    timeout 20 import -window root -crop "$2x$3+$4+$5" +repage "$SCREENSHOTS/$1" || fail "no picture $1"
-}
 program_ended_now() { program_ended; }
 
 cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$program/"

@@ -127,31 +127,20 @@ echo "a folder given as a file is refused by both builds"
 
 # The program in the Cyrillic folder with a read-only table: a change that
 # cannot be saved is told (with SCREENSHOTS=DIR, in a picture of the warning).
-cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$program/$cyrillic/"
+cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$program/$cyrillic/"
 printf '# HotkeyTable text, format 1\nfn 95  Fn+1  Maximize Window  -  on\n' >"$program/fn.txt"
 "$native" import "$program/fn.txt" "$program/$cyrillic/Hotkey.tbl" || fail "the native import into $cyrillic failed"
 chmod a-w "$program/$cyrillic/Hotkey.tbl"
 program="$program/$cyrillic" start_program
-warning_window() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$id" != "$window" ] && viewable "$id" &&
-            xwininfo -id "$id" | grep -q '^  Width: 299$' && { echo "$id"; return 0; }
-    done
-    return 1
-}
-warning_up() { warning_window >/dev/null; }
+warning_up() { shown_window_of_width 299 >/dev/null; }
+sleep 2
+! warning_up || fail "a warning before any change (is the key source beside it found?)"
 read -r x0 y0 < <(window_origin)
 point_at $((x0 + 24)) $((y0 + 256))   # "Disable All Hotkey": a change to save
 xdotool click 1
 eventually warning_up || fail "no warning for a table that cannot be saved in $cyrillic"
-if [ -n "${SCREENSHOTS:-}" ]; then
-    sleep 0.5
-    read -r wx wy < <(xwininfo -id "$(warning_window)" |
-        awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
-    timeout 20 import -window root -crop "299x109+$wx+$wy" +repage "$SCREENSHOTS/save-failure-cyrillic.png" ||
-        fail "no picture of the warning"
-fi
+read -r wx wy < <(origin_of "$(shown_window_of_width 299)")
+picture save-failure-cyrillic.png 299 109 "$wx" "$wy"
 xdotool key Return
 stop_program
 chmod u+w "$program/$cyrillic/Hotkey.tbl"

@@ -36,17 +36,6 @@ dialog_up() { shown_window_of_width 390 >/dev/null; }
 dialog_gone() { ! dialog_up; }
 warning_up() { shown_window_of_width 299 >/dev/null; }
 warning_gone() { ! warning_up; }
-origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
-click_at() {
-    point_at "$1" "$2"
-    xdotool click 1
-    sleep 0.3
-}
-picture() {
-    [ -n "${SCREENSHOTS:-}" ] || return 0
-    sleep 0.5
-    timeout 20 import -window root -crop "$2x$3+$4+$5" +repage "$SCREENSHOTS/$1" || fail "no picture $1"
-}
 
 # The virtual desktop's taskbar keeps the tray at its right end: the
 # program's only icon there sits in the screen's bottom-right corner.
