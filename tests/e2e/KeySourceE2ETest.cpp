@@ -114,6 +114,19 @@ InterruptedSlide SlideLeftAndInterrupt(HWND window, const std::function<void()>&
     return {moving, stopped, later, atInterrupt};
 }
 
+// A window of the test's own thread, of a class of its own.
+HWND MakeOwnWindow(const char* className, WNDPROC procedure, const char* title, DWORD style, RECT place,
+                   DWORD exStyle = 0)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = className;
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(exStyle, className, title, style, place.left, place.top, place.right - place.left,
+                           place.bottom - place.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
 // A window of the test's own in front: records the keys that reach it.
 class KeyRecorder {
 public:
@@ -125,13 +138,8 @@ public:
 
     KeyRecorder()
     {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "KeyRecorderWindow";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "KeyRecorderWindow", "key recorder", WS_POPUP | WS_VISIBLE, 600, 400, 200, 150,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        window_ = MakeOwnWindow("KeyRecorderWindow", Procedure, "key recorder", WS_POPUP | WS_VISIBLE,
+                                RECT{600, 400, 800, 550});
         SetWindowLongPtrA(window_, GWLP_USERDATA, LONG_PTR(this));
         BringToFront(window_);
         SetFocus(window_);
@@ -527,13 +535,8 @@ class MenuKeyCounter {
 public:
     MenuKeyCounter()
     {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = Procedure;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "MenuKeyCounterWindow";
-        RegisterClassA(&windowClass);
-        window_ = CreateWindowExA(0, "MenuKeyCounterWindow", "menu counter", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500,
-                                  300, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        window_ = MakeOwnWindow("MenuKeyCounterWindow", Procedure, "menu counter", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                RECT{500, 300, 800, 500});
         Count = 0;
     }
     ~MenuKeyCounter() { DestroyWindow(window_); }
@@ -691,13 +694,7 @@ TEST(KeySourceStrangerE2ETest, AKeySourceThatNeverAttachesIsAskedToStopAndReplac
     const std::string recorder = CopyRecorder();
     WaitUntil([] { return !MutexExists("Local\\HotkeyKeysInstance"); }, 60000);
     HANDLE name = CreateMutexA(nullptr, FALSE, "Local\\HotkeyKeysInstance");
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = StrangerProcedure;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = KeySourceWindowClass;
-    RegisterClassA(&windowClass);
-    HWND stranger = CreateWindowExA(WS_EX_TOOLWINDOW, KeySourceWindowClass, "HotkeyKeys", WS_POPUP, 0, 0, 0, 0,
-                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND stranger = MakeOwnWindow(KeySourceWindowClass, StrangerProcedure, "HotkeyKeys", WS_POPUP, RECT{}, WS_EX_TOOLWINDOW);
     ASSERT_NE(stranger, nullptr);
 
     auto run = StartProgram(LifetimeTable(recorder));
