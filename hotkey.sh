@@ -8,6 +8,7 @@
 #   ./hotkey.sh package  write build/Hotkey-VERSION-win64.zip for Windows users
 #   ./hotkey.sh test     install what is missing, build, run every test under Wine
 #   ./hotkey.sh bench    measure the performance figures into docs/benchmarks.md
+#                        (bench quick: one short batch into build/bench-quick/)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -176,32 +177,51 @@ restart_wine_desktop() {
 prepare_bench_folders() {
     local bench="$1" tools="$BUILD/tools" release="$BUILD/release"
     rm -rf "$bench" && mkdir -p "$bench/two" "$bench/full" "$bench/floors"
-    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$bench/two/"
-    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$bench/full/"
+    # Each program folder as shipped: Hotkey.exe starts the key source beside it.
+    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$release/HotkeyTable.exe" "$bench/two/"
+    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$bench/full/"
     cp "$tools/BareWindow.exe" "$tools/DesignFloor.exe" "$tools/BareKeyHook.exe" "$release/HotkeyRC.dll" "$bench/floors/"
 }
 
+# The commit the figures are of; "-modified" when the programs' code differs from it.
+measured_commit() {
+    local commit
+    commit=$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)
+    if ! git -C "$ROOT" diff --quiet HEAD -- . ':!docs' 2>/dev/null; then
+        commit="$commit-modified"
+    fi
+    echo "$commit"
+}
+
+# `bench quick`: one batch of a tenth of the samples, to try a change; written
+# to build/bench/ instead of docs/.
 verb_bench() {
+    local quick="" count=3 out_dir="$ROOT/docs"
+    if [ "${1:-}" = quick ]; then
+        quick=quick count=1 out_dir="$BUILD/bench-quick"
+        mkdir -p "$out_dir"
+    fi
     build_all
     trap stop_wine_and_display EXIT
     start_xvfb "$BUILD/bench-display"
     make_prefix "$BUILD/bench-prefix"
-    local bench="$BUILD/bench" batches=() batch
+    local bench="$BUILD/bench" batches=() batch commit
+    commit=$(measured_commit)
     prepare_bench_folders "$bench"
-    for batch in 1 2 3; do
+    for batch in $(seq 1 "$count"); do
         restart_wine_desktop
         local samples="$bench/batch$batch.txt"
         echo "load $(cut -d' ' -f1 /proc/loadavg)" >"$samples"
-        say "Benchmark batch $batch of 3 (load $(cut -d' ' -f1-3 /proc/loadavg))"
-        wine "$BUILD/tools/benchmark.exe" batch "$(winepath -w "$bench")" "$(winepath -w "$samples")" </dev/null
+        say "Benchmark batch $batch of $count (load $(cut -d' ' -f1-3 /proc/loadavg))"
+        wine "$BUILD/tools/benchmark.exe" batch "$(winepath -w "$bench")" "$(winepath -w "$samples")" $quick </dev/null
         batches+=("$(winepath -w "$samples")")
     done
-    wine "$BUILD/tools/benchmark.exe" report "$(winepath -w "$bench")" "$(winepath -w "$ROOT/docs/benchmarks.md")" \
-        "$(winepath -w "$bench/chart.mvg")" benchmarks.png "${batches[@]}" </dev/null
+    wine "$BUILD/tools/benchmark.exe" report "$(winepath -w "$bench")" "$(winepath -w "$out_dir/benchmarks.md")" \
+        "$(winepath -w "$bench/chart.mvg")" benchmarks.png "$commit" "${batches[@]}" </dev/null
     stop_wine_and_display
     trap - EXIT
-    /usr/bin/convert "mvg:$bench/chart.mvg" "$ROOT/docs/benchmarks.png"
-    cat "$ROOT/docs/benchmarks.md"
+    /usr/bin/convert "mvg:$bench/chart.mvg" "$out_dir/benchmarks.png"
+    cat "$out_dir/benchmarks.md"
 }
 
 # ---------------------------------------------------------------- run and stop
@@ -317,6 +337,6 @@ case "${1:-}" in
     stop) verb_stop ;;
     package) verb_package ;;
     test) shift; verb_test "$@" ;;
-    bench) verb_bench ;;
-    *) say "usage: $0 run [--normal ...] | stop | package | test [ctest options, e.g. -R e2e] | bench"; exit 2 ;;
+    bench) shift; verb_bench "$@" ;;
+    *) say "usage: $0 run [--normal ...] | stop | package | test [ctest options, e.g. -R e2e] | bench [quick]"; exit 2 ;;
 esac

@@ -240,7 +240,10 @@ void THotkeyForm::FormActivate(TObject*)
         SetWindowState(wsNormal);
         ShowWindow(Handle(), SW_SHOW);
         MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
-        UpdateWindow(Handle());  // paints now, and the icon follows
+        UpdateWindow(Handle());
+        // The shell's round trip for the icon waits until the window is up
+        // and the queue has drained: a timer message comes only then.
+        SetTimer(Handle(), TrayIconTimerId, USER_TIMER_MINIMUM, nullptr);
         if (LoadNotice != TableLoadNotice::None)
             PostMessageA(Handle(), WM_TABLELOADNOTICE, 0, 0);
     }
@@ -319,8 +322,10 @@ void THotkeyForm::Dispatch(TMessage& message)
     case WM_DROPFILES:
         OnDropFiles(message);
         return;
-    case WM_PAINT:
-        TForm::Dispatch(message);
+    case WM_TIMER:
+        if (message.WParam != TrayIconTimerId)
+            break;
+        KillTimer(Handle(), TrayIconTimerId);
         AddTrayIconOnce();
         return;
     case WM_TABLELOADNOTICE:
@@ -343,6 +348,7 @@ void THotkeyForm::Dispatch(TMessage& message)
         TForm::Dispatch(message);
         return;
     default:
-        TForm::Dispatch(message);
+        break;
     }
+    TForm::Dispatch(message);
 }

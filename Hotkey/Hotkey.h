@@ -160,6 +160,8 @@ extern int CheckpointFailureTold;
 constexpr UINT WM_TABLELOADNOTICE = WM_APP + 1;
 // Posted by a second start of the program: come to the front.
 constexpr UINT WM_SHOWRUNNING = WM_APP + 2;
+// The one-shot timer that adds the tray icon once the shown window is idle.
+constexpr UINT_PTR TrayIconTimerId = 0x7E1C;
 // Run by a start that finds the program running: the running main window
 // is asked to come forward; false when there is none.
 bool ShowRunningInstance();

@@ -163,6 +163,6 @@ void THotkeyForm::CreateNonVisualComponents()
     MainFormTrayIcon->PopupMenuOn = imRightClickUp;
     MainFormTrayIcon->OnClick = [this](TObject* sender) { MainFormTrayIconClick(sender); };
     MainFormTrayIcon->SetHint("Hotkey");
-    // Added after the window's first paint (AddTrayIconOnce): the shell's
+    // Added once the shown window is idle (AddTrayIconOnce): the shell's
     // round trip need not hold up the window.
 }

@@ -1,18 +1,20 @@
 // Measures the program against floors built the same way, interleaved in one
 // run, and writes the figures as ratios to a Markdown file with a chart.
 //
-//   benchmark batch BENCH_DIR SAMPLES.txt
+//   benchmark batch BENCH_DIR SAMPLES.txt [quick]
 //       One batch of measurements, appended to SAMPLES.txt as "name value"
 //       lines. BENCH_DIR holds two\ (Hotkey.exe, HotkeyRC.dll, HotkeyKeys.exe,
 //       run with a 2-row table), full\ (the same with a 100-row table) and
 //       floors\ (BareWindow.exe, DesignFloor.exe with HotkeyRC.dll, BareKeyHook.exe).
-//   benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME SAMPLES.txt...
+//       "quick" takes a tenth of the samples, to try a change.
+//   benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME COMMIT SAMPLES.txt...
 //       The figures of all batches, with each batch's ratios to show how
 //       stable they are, and the chart as Magick vector graphics.
 #include <windows.h>
 #include <psapi.h>
 
 #include "table/TableCodec.h"
+#include "tools/FloorStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,14 +30,20 @@
 
 namespace {
 
-constexpr int StartRounds = 15;       // per batch, each of the four programs
-constexpr int WarmBlocks = 6;         // per batch, for each program in turn
-constexpr int WarmEventsPerBlock = 50;
-constexpr int KeyBlocks = 3;
-constexpr int KeyEventsPerBlock = 40;
-constexpr int HeldRuns = 2;
-constexpr double IdleSeconds = 20;
+// Per batch. A percentile is shown only where every batch has at least
+// TailSamples samples beyond it: 2000 events give p95, 12000 hook calls p99.
+struct Counts {
+    int startRounds = 25;  // each of the four programs
+    int warmBlocks = 20;   // for the program and the floor in turn
+    int warmEventsPerBlock = 100;
+    int keyBlocks = 4;     // each with the program started afresh
+    int keyEventsPerBlock = 500;
+    int heldRuns = 3;
+    double idleSeconds = 60;
+};
+constexpr double TailSamples = 100;
 constexpr int Step = 3;
+const char* const KeySourceClass = "THotkeyKeysWindow";
 
 using Samples = std::map<std::string, std::vector<double>>;
 
@@ -122,12 +130,20 @@ void EndProcess(PROCESS_INFORMATION& process)
     process = PROCESS_INFORMATION{};
 }
 
+// The key source Hotkey.exe started ends with it; the next start must find
+// none, as a user's start does.
+void WaitForNoKeySource()
+{
+    WaitFor([] { return FindWindowA(KeySourceClass, nullptr) == nullptr; }, 10);
+}
+
 void Stop(Running& running)
 {
     if (!running.process.hProcess)
         return;
     PostMessageA(running.window, WM_CLOSE, 0, 0);
     EndProcess(running.process);
+    WaitForNoKeySource();
 }
 
 double PeakWorkingSet(HANDLE process)
@@ -142,6 +158,8 @@ double PeakWorkingSet(HANDLE process)
 // reports no times for another process as a whole, but does for a thread.
 double CpuSeconds(HANDLE thread)
 {
+    if (!thread)
+        return 0;
     FILETIME created, ended, kernel, user;
     if (!GetThreadTimes(thread, &created, &ended, &kernel, &user))
         return 0;
@@ -241,7 +259,7 @@ double KeyLatency(HWND window, int slot)
 }
 
 // The hook programs watch the keyboard once they run; the key source also
-// looks for the program about once a second.
+// needs to have found the program's block.
 bool WaitForHook(HWND window)
 {
     for (const double begin = Now(); Now() - begin < 10;)
@@ -252,14 +270,44 @@ bool WaitForHook(HWND window)
 
 // ---------------------------------------------------------------- one batch
 
+// The main thread of the running key source, for its CPU time.
+HANDLE KeySourceThread()
+{
+    HWND window = FindWindowA(KeySourceClass, nullptr);
+    const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
+    return thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread) : nullptr;
+}
+
+// Asks the key source (tools/HotkeyKeys) to time its hook from now on.
+constexpr UINT HookTimesMessage = WM_APP + 3;
+
+bool StartHookTimes()
+{
+    HWND window = FindWindowA(KeySourceClass, nullptr);
+    DWORD_PTR answer = 0;
+    return window && SendMessageTimeoutA(window, HookTimesMessage, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+}
+
+std::vector<double> ReadHookTimes()
+{
+    std::vector<double> seconds;
+    HWND window = FindWindowA(KeySourceClass, nullptr);
+    const LRESULT count = window ? SendMessageA(window, HookTimesMessage, 1, 0) : 0;
+    for (LRESULT i = 0; i < count; ++i)
+        seconds.push_back(double(SendMessageA(window, HookTimesMessage, 2, i)) / 1e9);
+    return seconds;
+}
+
 struct Bench {
     std::string dir;
+    Counts counts;
     Program bare, floor, two, full;
     Samples samples;
     int misses = 0;
 
-    explicit Bench(const std::string& benchDir)
+    Bench(const std::string& benchDir, const Counts& batchCounts)
         : dir(benchDir),
+          counts(batchCounts),
           bare{benchDir + "floors\\BareWindow.exe", benchDir + "floors\\", "BareWindow"},
           floor{benchDir + "floors\\DesignFloor.exe", benchDir + "floors\\", "DesignFloor"},
           two{benchDir + "two\\Hotkey.exe", benchDir + "two\\", "THotkeyForm"},
@@ -274,7 +322,7 @@ struct Bench {
     {
         const std::pair<const char*, Program*> programs[] = {
             {"bare", &bare}, {"floor", &floor}, {"two", &two}, {"full", &full}};
-        for (int round = 0; round < StartRounds; ++round)
+        for (int round = 0; round < counts.startRounds; ++round)
             for (int k = 0; k < 4; ++k) {
                 const auto& [name, program] = programs[(round + k) % 4];
                 WriteTable(two.folder, false);
@@ -292,17 +340,25 @@ struct Bench {
             }
     }
 
+    // The key source is the one Hotkey.exe started, attached to it.
     void IdleCpu(Running& bareRun, Running& floorRun, Running& twoRun)
     {
-        Sleep(1000);
+        Sleep(3000);  // the key source started and attached
+        HANDLE keys = KeySourceThread();
+        if (!keys)
+            ++misses;
         const double before[] = {CpuSeconds(bareRun.process.hThread), CpuSeconds(floorRun.process.hThread),
-                                 CpuSeconds(twoRun.process.hThread)};
+                                 CpuSeconds(twoRun.process.hThread), CpuSeconds(keys)};
         const double begin = Now();
-        Sleep(DWORD(IdleSeconds * 1000));
+        Sleep(DWORD(counts.idleSeconds * 1000));
         const double minutes = (Now() - begin) / 60;
         Add("idle.bare", (CpuSeconds(bareRun.process.hThread) - before[0]) / minutes);
         Add("idle.floor", (CpuSeconds(floorRun.process.hThread) - before[1]) / minutes);
         Add("idle.two", (CpuSeconds(twoRun.process.hThread) - before[2]) / minutes);
+        if (keys) {
+            Add("idle.keys", (CpuSeconds(keys) - before[3]) / minutes);
+            CloseHandle(keys);
+        }
     }
 
     void Record(const std::string& name, double latency)
@@ -319,45 +375,62 @@ struct Bench {
     {
         const double bareCpu = CpuSeconds(bareRun.process.hThread), twoCpu = CpuSeconds(twoRun.process.hThread);
         EventBlocks(bareRun.window, twoRun.window);
-        const double events = WarmBlocks * WarmEventsPerBlock;
+        const double events = counts.warmBlocks * counts.warmEventsPerBlock;
         Add("eventcpu.bare", (CpuSeconds(bareRun.process.hThread) - bareCpu) / events);
         Add("eventcpu.two", (CpuSeconds(twoRun.process.hThread) - twoCpu) / events);
     }
 
     void EventBlocks(HWND bareWindow, HWND programWindow)
     {
-        for (int block = 0; block < WarmBlocks; ++block) {
+        for (int block = 0; block < counts.warmBlocks; ++block) {
             BringToFront(bareWindow);
-            for (int i = 0; i < WarmEventsPerBlock; ++i)
+            for (int i = 0; i < counts.warmEventsPerBlock; ++i)
                 Record("event.bare", SlotEventLatency(bareWindow, i % 2));
             BringToFront(programWindow);
-            for (int i = 0; i < WarmEventsPerBlock; ++i)
+            for (int i = 0; i < counts.warmEventsPerBlock; ++i)
                 Record("event.two", SlotEventLatency(programWindow, i % 2));
         }
     }
 
-    void KeyBlock(const char* name, HWND window)
+    bool KeyBlock(const char* name, HWND window)
     {
         BringToFront(window);
         if (!WaitForHook(window)) {
-            misses += KeyEventsPerBlock;
+            misses += counts.keyEventsPerBlock;
+            return false;
+        }
+        for (int i = 0; i < counts.keyEventsPerBlock; ++i)
+            Record(name, KeyLatency(window, i % 2));
+        return true;
+    }
+
+    // The program as a user starts it, with the key source it starts; the
+    // time the key source's hook spent on each key call is read from it.
+    void ProgramKeyBlock()
+    {
+        WriteTable(two.folder, false);
+        Running twoRun = Start(two);
+        if (!twoRun.window) {
+            misses += counts.keyEventsPerBlock;
+            Stop(twoRun);
             return;
         }
-        for (int i = 0; i < KeyEventsPerBlock; ++i)
-            Record(name, KeyLatency(window, i % 2));
+        WaitFor([] { return FindWindowA(KeySourceClass, nullptr) != nullptr; }, 10);
+        BringToFront(twoRun.window);
+        WaitForHook(twoRun.window);
+        if (StartHookTimes() && KeyBlock("key.two", twoRun.window))
+            for (double seconds : ReadHookTimes())
+                Add("hook.keys", seconds);
+        Stop(twoRun);
     }
 
     // Blocks of keys through the key source and through the bare hook in
-    // turn; two low-level hooks at once would take each other's keys.
-    void KeyEvents(HWND bareWindow, HWND programWindow)
+    // turn; two low-level hooks at once would take each other's keys, so
+    // the program (and with it its key source) ends before the bare hook.
+    void KeyEvents(HWND bareWindow)
     {
-        for (int block = 0; block < KeyBlocks; ++block) {
-            PROCESS_INFORMATION keySource{};
-            if (Launch(two.folder + "HotkeyKeys.exe", two.folder, keySource)) {
-                KeyBlock("key.two", programWindow);
-                PostMessageA(FindWindowA("THotkeyKeysWindow", nullptr), WM_CLOSE, 0, 0);
-                EndProcess(keySource);
-            }
+        for (int block = 0; block < counts.keyBlocks; ++block) {
+            ProgramKeyBlock();
             PROCESS_INFORMATION hook{};
             if (Launch(bare.folder + "BareKeyHook.exe", bare.folder, hook)) {
                 KeyBlock("key.bare", bareWindow);
@@ -380,6 +453,8 @@ struct Bench {
         return std::abs(double(Left(window) - before)) / Step / held;
     }
 
+    // The held key runs with the key source running and attached, as a
+    // user has it.
     void WarmPrograms()
     {
         WriteTable(two.folder, false);
@@ -389,14 +464,15 @@ struct Bench {
         if (bareRun.window && floorRun.window && twoRun.window) {
             IdleCpu(bareRun, floorRun, twoRun);
             WarmEvents(bareRun, twoRun);
-            KeyEvents(bareRun.window, twoRun.window);
-            for (int run = 0; run < HeldRuns; ++run)
+            for (int run = 0; run < counts.heldRuns; ++run)
                 Add("held.two", HeldSteps(twoRun.window, run % 2));
         } else {
             ++misses;
         }
         Stop(twoRun);
         Stop(floorRun);
+        if (bareRun.window)
+            KeyEvents(bareRun.window);
         Stop(bareRun);
     }
 
@@ -507,6 +583,22 @@ public:
                " |\n";
     }
 
+    // Every batch holds TailSamples samples beyond the percentile, of the
+    // program and of the floor; a median of start-up rests on the starts.
+    bool Reportable(const RatioRow& row) const
+    {
+        if (row.fraction <= 0.5 && row.program.rfind("start.", 0) == 0)
+            return true;
+        for (const Samples& batch : batches_)
+            for (const std::string& name : {row.program, row.floor}) {
+                auto found = batch.find(name);
+                const double size = found == batch.end() ? 0 : double(found->second.size());
+                if (size * (1 - row.fraction) < TailSamples)
+                    return false;
+            }
+        return true;
+    }
+
     size_t Count(const std::string& name) const
     {
         auto found = pooled_.find(name);
@@ -526,12 +618,9 @@ std::vector<RatioRow> StartRows()
     const double ms = 1000;
     return {
         {"start-up to the main window shown, p50", "start.shown.two", "start.shown.bare", "(bare window)", 0.5, ms, "%.0f ms"},
-        {"start-up to the main window shown, p90", "start.shown.two", "start.shown.bare", "(bare window)", 0.9, ms, "%.0f ms"},
         {"start-up to the main window shown, p50", "start.shown.two", "start.shown.floor", "(design floor)", 0.5, ms, "%.0f ms"},
-        {"start-up to the main window shown, p90", "start.shown.two", "start.shown.floor", "(design floor)", 0.9, ms, "%.0f ms"},
         {"start-up to input idle, p50", "start.idle.two", "start.idle.bare", "(bare window)", 0.5, ms, "%.0f ms"},
         {"start-up to input idle, p50", "start.idle.two", "start.idle.floor", "(design floor)", 0.5, ms, "%.0f ms"},
-        {"start-up to input idle, p90", "start.idle.two", "start.idle.floor", "(design floor)", 0.9, ms, "%.0f ms"},
         {"100-row table: start-up to shown, p50", "start.shown.full", "start.shown.two", "(2-row table)", 0.5, ms, "%.0f ms"},
         {"100-row table: start-up to input idle, p50", "start.idle.full", "start.idle.two", "(2-row table)", 0.5, ms, "%.0f ms"},
         {"100-row table: start-up to shown, p50", "start.shown.full", "start.shown.floor", "(design floor)", 0.5, ms, "%.0f ms"},
@@ -552,10 +641,11 @@ std::vector<RatioRow> LatencyRows()
 {
     const double ms = 1000;
     std::vector<RatioRow> rows;
-    for (const auto& [label, fraction] : {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}})
+    const auto percentiles = {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p95", 0.95}, {"p99", 0.99}};
+    for (const auto& [label, fraction] : percentiles)
         rows.push_back({std::string("warm slot-event latency, ") + label, "event.two", "event.bare",
-                        "(bare post and SetWindowPlacement)", fraction, ms, "%.3f ms"});
-    for (const auto& [label, fraction] : {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p99", 0.99}})
+                        "(bare window, same calls)", fraction, ms, "%.3f ms"});
+    for (const auto& [label, fraction] : percentiles)
         rows.push_back({std::string("key-to-action latency, ") + label, "key.two", "key.bare",
                         "(bare keyboard hook that posts)", fraction, ms, "%.3f ms"});
     return rows;
@@ -565,8 +655,10 @@ struct Goal {
     std::string text;
     double measured;
     double limit;
-    std::string perBatch;  // the measured ratio of each batch, for a goal missed
-    bool metInSomeBatch;
+    std::string perBatch;  // the measured value of each batch
+    int batchesMet;        // of batchesRun
+    int batchesRun;
+    std::string lever;     // what was tried where it is missed, and what it gave
 };
 
 std::string PerBatchRatios(const Report& report, const RatioRow& row)
@@ -577,11 +669,50 @@ std::string PerBatchRatios(const Report& report, const RatioRow& row)
     return text;
 }
 
-bool MetInSomeBatch(const Report& report, const RatioRow& row, double limit)
+int BatchesMet(const Report& report, const RatioRow& row, double limit)
 {
+    int met = 0;
     for (const Samples& batch : report.Batches())
-        if (report.Ratio(batch, row) <= limit)
+        met += report.Ratio(batch, row) <= limit ? 1 : 0;
+    return met;
+}
+
+// A figure of each batch on its own (not a ratio): its percentile.
+Goal AbsoluteGoal(const Report& report, const std::string& text, const std::string& name, double fraction,
+                  double scale, double limit)
+{
+    std::string perBatch;
+    int met = 0;
+    for (const Samples& batch : report.Batches()) {
+        const double value = report.Value(batch, name, fraction) * scale;
+        perBatch += (perBatch.empty() ? "" : " / ") + Format("%.1f", value);
+        met += value <= limit ? 1 : 0;
+    }
+    return Goal{text, report.Value(report.All(), name, fraction) * scale, limit, perBatch, met,
+                int(report.Batches().size()), ""};
+}
+
+// No symbol table and no debug sections (whose long names live in the
+// symbols' string table, so a stripped file has none).
+bool CarriesSymbols(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof(IMAGE_DOS_HEADER))
+        return false;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes.data());
+    if (size_t(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS64) > bytes.size())
+        return false;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(bytes.data() + dos->e_lfanew);
+    if (nt->FileHeader.PointerToSymbolTable != 0 || nt->FileHeader.NumberOfSymbols != 0)
+        return true;
+    const auto* section = IMAGE_FIRST_SECTION(nt);
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        const std::string name(reinterpret_cast<const char*>(section->Name),
+                               strnlen(reinterpret_cast<const char*>(section->Name), 8));
+        if (name[0] == '/' || name.rfind(".debug", 0) == 0)
             return true;
+    }
     return false;
 }
 
@@ -591,6 +722,12 @@ std::string FileSizeText(const std::string& path, double& bytes)
     bytes = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? double(data.nFileSizeLow) : 0;
     return Format("%.0f", bytes / 1024) + " KB";
 }
+
+// What was tried for a goal, told where it is missed (kept up to date by
+// hand with the levers pulled).
+const char* const StartUpLever =
+    "the tray icon is added once the shown window is idle (a one-shot timer) instead of in the first paint.";
+const char* const LatencyLever = "the floors make the program's own calls; no lever on the program's path yet.";
 
 // ---------------------------------------------------------------- the chart
 
@@ -661,32 +798,46 @@ void WriteChart(const std::string& file, const Samples& all)
 void WriteRatioTable(std::ostream& out, const Report& report, const std::vector<RatioRow>& rows, double& worstSpread)
 {
     out << "| figure | Hotkey.exe | floor | ratio | ratio per batch | spread |\n|---|---|---|---|---|---|\n";
+    std::string left;
     for (const RatioRow& row : rows) {
+        if (!report.Reportable(row)) {
+            left += (left.empty() ? "" : ", ") + row.figure;
+            continue;
+        }
         double spread = 0;
         out << report.Line(row, spread);
         worstSpread = std::max(worstSpread, spread);
     }
     out << "\n";
+    if (!left.empty())
+        out << "Left out, as some batch has fewer than " << Format("%.0f", TailSamples)
+            << " samples beyond the percentile: " << left << ".\n\n";
+}
+
+// Met when met in at least two of three batches (a majority of them).
+bool Met(const Goal& goal)
+{
+    return goal.batchesRun ? goal.batchesMet * 3 >= goal.batchesRun * 2 : goal.measured <= goal.limit;
 }
 
 void WriteGoals(std::ostream& out, const std::vector<Goal>& goals)
 {
-    out << "## Goals\n\n| goal | measured | met |\n|---|---|---|\n";
+    out << "## Goals\n\nA goal measured per batch is met when it holds in at least two of three batches.\n\n"
+        << "| goal | measured | per batch | met |\n|---|---|---|---|\n";
     std::string reasons;
     for (const Goal& goal : goals) {
-        const bool met = goal.measured <= goal.limit;
-        out << "| " << goal.text << " | " << Format("%.3f", goal.measured) << " | "
-            << (met ? "yes" : "**no**, per batch " + goal.perBatch) << " |\n";
-        if (!met)
-            reasons += "- " + goal.text +
-                       (goal.metInSomeBatch
-                            ? ": met in some batches and missed in others (" + goal.perBatch +
-                                  "), so on this machine under this load the run cannot tell it from noise.\n"
-                            : ": missed in every batch (" + goal.perBatch + ").\n");
+        const std::string batches =
+            goal.batchesRun ? goal.perBatch + " (" + std::to_string(goal.batchesMet) + " of " +
+                                  std::to_string(goal.batchesRun) + ")"
+                            : "-";
+        out << "| " << goal.text << " | " << Format("%.3f", goal.measured) << " | " << batches << " | "
+            << (Met(goal) ? "yes" : "**no**") << " |\n";
+        if (!Met(goal))
+            reasons += "- " + goal.text + ": " + (goal.lever.empty() ? "missed." : goal.lever) + "\n";
     }
     out << "\n";
     if (!reasons.empty())
-        out << "Goals missed in this run:\n\n" << reasons << "\n";
+        out << "Goals missed in this run, and what was tried:\n\n" << reasons << "\n";
 }
 
 std::string LoadText(const Report& report)
@@ -700,78 +851,152 @@ std::string LoadText(const Report& report)
     return text;
 }
 
+void WriteIntroduction(std::ostream& out, size_t batchCount, const std::string& commit)
+{
+    out << "# Performance figures\n\n"
+        << "Written by `./hotkey.sh bench` (`tools/Benchmark.cpp`) under Wine on a private display, of the\n"
+        << "build of commit `" << commit << "`. It is written again with every change to the programs' code. Every\n"
+        << "figure is a ratio to a floor measured in the same run, interleaved with the program: absolute\n"
+        << "times depend on the machine and on what else runs, and are shown only to read the ratios.\n"
+        << "The run is " << batchCount << " batches, the Wine desktop restarted before each. \"ratio\" is the mean of\n"
+        << "the batches' ratios, \"ratio per batch\" shows how stable it is, \"spread\" is the largest minus\n"
+        << "the smallest; the two absolute columns are over all batches, only to read the ratios by. A\n"
+        << "percentile is shown only where every batch has at least " << Format("%.0f", TailSamples)
+        << " samples beyond it (p99 needs\n"
+        << "10,000); the medians of start-up rest on the starts of each batch, as counted below.\n\n"
+        << "The floors, built and stripped as the release is: a bare Win32 window (`tools/BareWindow.cpp`),\n"
+        << "and the design floor (`tools/DesignFloor.cpp`): a plain window with only what the design needs\n"
+        << "(the three skin pictures decoded, the picture buttons, two check-box report list views with two\n"
+        << "rows, the combo box, the notification-area icon added right after the window is shown) and\n"
+        << "nothing else. On a slot event both move the foreground window (themselves here) with the calls\n"
+        << "the program makes for a window in its normal state: " << FloorStepCalls() << ".\n"
+        << "Key-to-action runs keys typed with `SendInput` (from the letter's key-down until the window\n"
+        << "moved) through `HotkeyKeys.exe` against a bare low-level keyboard hook that posts the same slot\n"
+        << "event to the bare window (`tools/BareKeyHook.cpp`).\n\n";
+}
+
+void WriteSizes(std::ostream& out, const std::string& benchDir, double& exeBytes, double& keysBytes,
+                double& tableBytes, std::string& withSymbols)
+{
+    double bytes = 0;
+    out << "| `Hotkey.exe` | " << FileSizeText(benchDir + "two\\Hotkey.exe", exeBytes) << " |\n"
+        << "| `HotkeyKeys.exe` | " << FileSizeText(benchDir + "two\\HotkeyKeys.exe", keysBytes) << " |\n"
+        << "| `HotkeyRC.dll` | " << FileSizeText(benchDir + "two\\HotkeyRC.dll", bytes) << " |\n"
+        << "| `HotkeyTable.exe` | " << FileSizeText(benchDir + "two\\HotkeyTable.exe", tableBytes) << " |\n"
+        << "| design floor program (for scale) | " << FileSizeText(benchDir + "floors\\DesignFloor.exe", bytes)
+        << " |\n";
+    for (const char* file : {"Hotkey.exe", "HotkeyKeys.exe", "HotkeyRC.dll", "HotkeyTable.exe"})
+        if (CarriesSymbols(benchDir + "two\\" + file))
+            withSymbols += (withSymbols.empty() ? "" : ", ") + std::string(file);
+    out << "| release binaries carrying symbols | " << (withSymbols.empty() ? "none" : withSymbols) << " |\n\n";
+}
+
+void WriteHeldIdleAndSize(std::ostream& out, const Report& report, const std::string& benchDir, const Counts& counts,
+                          double& exeBytes, double& keysBytes, double& tableBytes, std::string& withSymbols)
+{
+    const Samples& all = report.All();
+    out << "## Held key, key source, idle and size\n\n| figure | value |\n|---|---|\n"
+        << "| steps per second while a move key is held, key source running (design: one step per 10 ms) | "
+        << Format("%.1f", report.Value(all, "held.two", 0.5)) << " |\n";
+    for (const auto& [label, fraction] : {std::pair{"p50", 0.5}, {"p99", 0.99}}) {
+        bool enough = !report.Batches().empty();
+        for (const Samples& batch : report.Batches())
+            enough = enough && batch.count("hook.keys") &&
+                     double(batch.at("hook.keys").size()) * (1 - fraction) >= TailSamples;
+        if (enough)
+            out << "| key source's time inside its hook per key call, " << label << " | "
+                << Format("%.1f", report.Value(all, "hook.keys", fraction) * 1e6) << " us |\n";
+    }
+    out << "| idle CPU, Hotkey.exe (2 rows) | " << Format("%.1f", report.Value(all, "idle.two", 0.5) * 1000)
+        << " ms per minute |\n| idle CPU, HotkeyKeys.exe (attached to it) | "
+        << Format("%.1f", report.Value(all, "idle.keys", 0.5) * 1000) << " ms per minute |\n"
+        << "| idle CPU, design floor | " << Format("%.1f", report.Value(all, "idle.floor", 0.5) * 1000)
+        << " ms per minute |\n"
+        << "| idle CPU, bare window | " << Format("%.1f", report.Value(all, "idle.bare", 0.5) * 1000)
+        << " ms per minute |\n";
+    out << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
+        << " ms |\n| CPU time per slot event, bare floor | "
+        << Format("%.3f", report.Value(all, "eventcpu.bare", 0.5) * 1000) << " ms |\n";
+    WriteSizes(out, benchDir, exeBytes, keysBytes, tableBytes, withSymbols);
+    out << "The held key is posted as slot events while Hotkey.exe runs with the key source it started,\n"
+        << "attached (as a user has it), " << counts.heldRuns << " holds of a second each per batch. The hook's time\n"
+        << "is taken inside `HotkeyKeys.exe` (QueryPerformanceCounter around the callback, kept only while\n"
+        << "the benchmark asks) over every key call of the key-to-action blocks. Idle CPU is the median over\n"
+        << "the batches of " << Format("%.0f", counts.idleSeconds)
+        << " s each, all programs running, read from each program's main\n"
+        << "thread (their resolution is 10 ms here: 0.0 means no tick was charged). A 10 ms timer\n"
+        << "gives about 100 ticks a second under Wine; real Windows gives about 64, so the held-key rate\n"
+        << "there is lower by the system timer, not by the program.\n\n";
+}
+
 int WriteReport(const std::string& benchDir, const std::string& output, const std::string& chart,
-                const std::string& chartName, const std::vector<std::string>& files)
+                const std::string& chartName, const std::string& commit, const std::vector<std::string>& files)
 {
     std::vector<Samples> batches;
     for (const std::string& file : files)
         batches.push_back(ReadSamples(file));
     const Report report(batches);
     const Samples& all = report.All();
+    const Counts counts;
     std::ofstream out(output);
-    out << "# Performance figures\n\n"
-        << "Written by `./hotkey.sh bench` (`tools/Benchmark.cpp`) under Wine on a private display. Every\n"
-        << "figure is a ratio to a floor measured in the same run, interleaved with the program: absolute\n"
-        << "times depend on the machine and on what else runs, and are shown only to read the ratios.\n"
-        << "The run is " << batches.size() << " batches, the Wine desktop restarted before each. \"ratio\" is the mean of\n"
-        << "the batches' ratios, \"ratio per batch\" shows how stable it is, \"spread\" is the largest minus\n"
-        << "the smallest; the two absolute columns are over all batches, only to read the ratios by.\n\n"
-        << "The floors: a bare Win32 window (`tools/BareWindow.cpp`), and the design floor\n"
-        << "(`tools/DesignFloor.cpp`): a plain window with only what the design needs (the three skin\n"
-        << "pictures decoded, the picture buttons, two check-box report list views with two rows, the\n"
-        << "combo box, the notification-area icon) and nothing else. Key-to-action runs keys typed with\n"
-        << "`SendInput` through `HotkeyKeys.exe` against a bare low-level keyboard hook doing the same post\n"
-        << "(`tools/BareKeyHook.cpp`).\n\n";
+    WriteIntroduction(out, batches.size(), commit);
     double worstSpread = 0;
     out << "## Start-up\n\n" << Format("%.0f", double(report.Count("start.shown.two")))
         << " starts of each program, one at a time, in a rotated order. Shown: the main window is\n"
-        << "visible; input idle: the program first waits for input (`WaitForInputIdle`).\n\n";
+        << "visible; input idle: the program first waits for input (`WaitForInputIdle`). Hotkey.exe starts\n"
+        << "as a user's start does: no key source runs before, and it starts its own `HotkeyKeys.exe` once\n"
+        << "its window is up (included in the memory and in input idle when it falls before it; the next\n"
+        << "start waits until that key source has ended with the program).\n\n";
     WriteRatioTable(out, report, StartRows(), worstSpread);
-    out << "## Memory\n\nPeak working set 200 ms after input idle, in the same starts.\n\n";
+    out << "## Memory\n\nPeak working set of Hotkey.exe 200 ms after input idle, in the same starts.\n\n";
     WriteRatioTable(out, report, MemoryRows(), worstSpread);
     out << "## Latency\n\n" << report.Count("event.two") << " slot events to the running program after input idle ("
-        << report.Count("event.bare") << " to the bare floor), in blocks of " << WarmEventsPerBlock
+        << report.Count("event.bare") << " to the bare window), in blocks of " << counts.warmEventsPerBlock
         << " taking turns; " << report.Count("key.two") << " keys through the key source and " << report.Count("key.bare")
-        << " through the bare hook, in blocks of " << KeyEventsPerBlock << ".\n\n";
+        << " through the bare hook, in blocks of " << counts.keyEventsPerBlock
+        << " taking turns, Hotkey.exe started afresh\n(with its key source) for each of its blocks and ended before "
+           "the bare hook's.\n\n";
     WriteRatioTable(out, report, LatencyRows(), worstSpread);
     out << "![Distributions of start-up and latency, program against floors](" << chartName << ")\n\n";
+    double exeBytes = 0, keysBytes = 0, tableBytes = 0;
+    std::string withSymbols;
+    WriteHeldIdleAndSize(out, report, benchDir, counts, exeBytes, keysBytes, tableBytes, withSymbols);
 
-    const double rate = report.Value(all, "held.two", 0.5);
-    out << "## Held key, idle and size\n\n| figure | value |\n|---|---|\n"
-        << "| steps per second while a move key is held (design: one step per 10 ms) | " << Format("%.1f", rate) << " |\n";
-    out << "| idle CPU, Hotkey.exe (2 rows) | " << Format("%.1f", report.Value(all, "idle.two", 0.5) * 1000)
-        << " ms per minute |\n| idle CPU, design floor | "
-        << Format("%.1f", report.Value(all, "idle.floor", 0.5) * 1000) << " ms per minute |\n"
-        << "| idle CPU, bare window | " << Format("%.1f", report.Value(all, "idle.bare", 0.5) * 1000)
-        << " ms per minute |\n";
-    out << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
-        << " ms |\n| CPU time per slot event, bare floor | "
-        << Format("%.3f", report.Value(all, "eventcpu.bare", 0.5) * 1000) << " ms |\n";
-    double exeBytes = 0, bytes = 0;
-    out << "| `Hotkey.exe` | " << FileSizeText(benchDir + "two\\Hotkey.exe", exeBytes) << " |\n"
-        << "| `HotkeyKeys.exe` | " << FileSizeText(benchDir + "two\\HotkeyKeys.exe", bytes) << " |\n"
-        << "| `HotkeyRC.dll` | " << FileSizeText(benchDir + "two\\HotkeyRC.dll", bytes) << " |\n"
-        << "| design floor program (for scale) | " << FileSizeText(benchDir + "floors\\DesignFloor.exe", bytes)
-        << " |\n\n"
-        << "Idle CPU is the median over the batches of " << Format("%.0f", IdleSeconds)
-        << " s each, all three programs running, read from the main\n"
-        << "thread's times (their resolution is 10 ms here: 0.0 means no tick was charged). A 10 ms timer\n"
-        << "gives about 100 ticks a second under Wine; real Windows gives about 64, so the held-key rate\n"
-        << "there is lower by the system timer, not by the program.\n\n";
-
-    RatioRow startGoal{"", "start.shown.two", "start.shown.floor", "", 0.5, 1, ""};
-    RatioRow fullGoal{"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""};
-    RatioRow memoryGoal{"", "memory.two", "memory.floor", "", 0.5, 1, ""};
-    RatioRow latencyGoal{"", "event.two", "event.bare", "", 0.99, 1, ""};
-    auto goal = [&report](const char* text, const RatioRow& row, double limit) {
-        return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row),
-                    MetInSomeBatch(report, row, limit)};
+    auto goal = [&report](const char* text, const RatioRow& row, double limit, const std::string& lever = "") {
+        return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row), BatchesMet(report, row, limit),
+                    int(report.Batches().size()), lever};
     };
-    WriteGoals(out, {goal("start-up to shown <= 1.2x the design floor (p50)", startGoal, 1.2),
-                     goal("100-row table start-up <= 1.15x the 2-row table (p50)", fullGoal, 1.15),
-                     goal("peak working set <= 1.1x the design floor (p50)", memoryGoal, 1.1),
-                     goal("warm slot-event latency p99 <= 1.2x bare", latencyGoal, 1.2),
-                     {"`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0, "", false}});
+    auto fixed = [](const char* text, double measured, double limit) { return Goal{text, measured, limit, "", 0, 0, ""}; };
+    std::vector<Goal> goals = {
+        goal("start-up to shown <= 1.0x the design floor (p50)", {"", "start.shown.two", "start.shown.floor", "", 0.5, 1, ""}, 1.0,
+             StartUpLever),
+        goal("start-up to input idle <= 1.0x the design floor (p50)", {"", "start.idle.two", "start.idle.floor", "", 0.5, 1, ""},
+             1.0, StartUpLever),
+        goal("100-row table start-up <= 1.15x the 2-row table (p50)", {"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""},
+             1.15),
+        goal("peak working set <= 1.1x the design floor (p50)", {"", "memory.two", "memory.floor", "", 0.5, 1, ""}, 1.1),
+        goal("warm slot-event latency p50 <= 1.05x the bare window (same calls)",
+             {"", "event.two", "event.bare", "", 0.5, 1, ""}, 1.05, LatencyLever),
+        goal("key-to-action latency p50 <= 1.1x the bare hook", {"", "key.two", "key.bare", "", 0.5, 1, ""}, 1.1,
+             LatencyLever),
+    };
+    const RatioRow keyTail{"", "key.two", "key.bare", "", 0.99, 1, ""};
+    const RatioRow keyTail95{"", "key.two", "key.bare", "", 0.95, 1, ""};
+    if (report.Reportable(keyTail))
+        goals.push_back(goal("key-to-action latency p99 <= 1.3x the bare hook", keyTail, 1.3, LatencyLever));
+    else
+        goals.push_back(goal("key-to-action latency p95 <= 1.3x the bare hook (p99 would need 10,000 keys a batch)",
+                             keyTail95, 1.3, LatencyLever));
+    goals.push_back(AbsoluteGoal(report, "key source's time in its hook per key call, p99 <= 100 us (in us)", "hook.keys",
+                                 0.99, 1e6, 100));
+    goals.push_back(AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0));
+    goals.push_back(AbsoluteGoal(report, "idle CPU of Hotkey.exe = 0 ms per minute", "idle.two", 0.5, 1000, 0));
+    goals.push_back(fixed("`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0));
+    goals.push_back(fixed("`HotkeyKeys.exe` under 100 KB (in KB)", keysBytes / 1024, 99.999));
+    goals.push_back(fixed("`HotkeyTable.exe` under 1 MB (in MB)", tableBytes / 1048576, 1.0));
+    goals.push_back(fixed("release binaries carrying symbols (count)",
+                          double(std::count(withSymbols.begin(), withSymbols.end(), ',') + !withSymbols.empty()), 0));
+    WriteGoals(out, goals);
     double misses = 0;
     for (const Samples& batch : batches)
         if (batch.count("misses"))
@@ -781,17 +1006,26 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         << ". Samples that timed out and were left out: " << Format("%.0f", misses) << ".\n"
         << "On a machine of two cores shared with other builds and Wine test runs the spread follows the\n"
         << "load: memory ratios hold exactly, ratios of start-up medians move by a few hundredths to a few\n"
-        << "tenths between batches, and tail percentiles (p90, p99) of latency by tenths, as they measure\n"
-        << "the machine's scheduling as much as the program. A spread of about 0.05 in every row needs a\n"
-        << "quiet machine.\n";
+        << "tenths between batches, and tail percentiles of latency by tenths, as they measure the\n"
+        << "machine's scheduling as much as the program.\n";
     WriteChart(chart, all);
     std::printf("benchmark written\n");
     return 0;
 }
 
-int RunBatch(const std::string& benchDir, const std::string& samplesFile)
+int RunBatch(const std::string& benchDir, const std::string& samplesFile, bool quick)
 {
-    Bench bench(benchDir);
+    Counts counts;
+    if (quick) {
+        counts.startRounds = 5;
+        counts.warmBlocks = 4;
+        counts.warmEventsPerBlock = 50;
+        counts.keyBlocks = 2;
+        counts.keyEventsPerBlock = 100;
+        counts.heldRuns = 1;
+        counts.idleSeconds = 10;
+    }
+    Bench bench(benchDir, counts);
     bench.StartUps();
     bench.WarmPrograms();
     bench.Write(samplesFile);
@@ -811,13 +1045,13 @@ std::string WithBackslash(std::string folder)
 int main(int argc, char** argv)
 {
     const std::string verb = argc > 1 ? argv[1] : "";
-    if (verb == "batch" && argc == 4)
-        return RunBatch(WithBackslash(argv[2]), argv[3]);
-    if (verb == "report" && argc >= 7)
-        return WriteReport(WithBackslash(argv[2]), argv[3], argv[4], argv[5],
-                           std::vector<std::string>(argv + 6, argv + argc));
+    if (verb == "batch" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "quick")))
+        return RunBatch(WithBackslash(argv[2]), argv[3], argc == 5);
+    if (verb == "report" && argc >= 8)
+        return WriteReport(WithBackslash(argv[2]), argv[3], argv[4], argv[5], argv[6],
+                           std::vector<std::string>(argv + 7, argv + argc));
     std::fprintf(stderr,
-                 "usage: benchmark batch BENCH_DIR SAMPLES.txt\n"
-                 "       benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME SAMPLES.txt...\n");
+                 "usage: benchmark batch BENCH_DIR SAMPLES.txt [quick]\n"
+                 "       benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME COMMIT SAMPLES.txt...\n");
     return 2;
 }

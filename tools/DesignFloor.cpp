@@ -4,7 +4,8 @@
 // module, the command and window-button pictures from the same bitmap strips,
 // two check-box report list views with the program's columns and two rows,
 // the hotkey-kind combo box and the notification-area icon. Like the bare
-// floor, a WM_USER key-down moves the window one step (slot 0 right, else left).
+// floor, a WM_USER key-down moves the foreground window one step
+// (tools/FloorStep.h).
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -16,6 +17,7 @@
 #include <jpeglib.h>
 
 #include "resources/ResourceIds.h"
+#include "tools/FloorStep.h"
 
 namespace {
 
@@ -206,23 +208,12 @@ void Paint(HWND window)
     EndPaint(window, &paint);
 }
 
-void MoveOneStep(HWND window, bool right)
-{
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    GetWindowPlacement(window, &placement);
-    const int step = right ? 3 : -3;
-    placement.rcNormalPosition.left += step;
-    placement.rcNormalPosition.right += step;
-    SetWindowPlacement(window, &placement);
-}
-
 LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_USER:
         if ((wParam & 0xFF) == 0)
-            MoveOneStep(window, (lParam & 0xFF) == 0);
+            MoveForegroundOneStep(lParam);
         return 0;
     case WM_ERASEBKGND:
         return 1;

@@ -99,6 +99,8 @@ protected:
         harness_ = std::make_unique<MainFormHarness>(folder_);
         form_ = harness_->Form();
         harness_->ShowAndActivate();
+        // The icon follows once the shown window is idle.
+        PumpUntil([this] { return form_->MainFormTrayIcon->Visible(); });
     }
 
     void TearDown() override

@@ -2,8 +2,9 @@
 // keys of the armed slots into slot events for the main window of
 // Hotkey.exe. It learns the armed slots and the window from the block the
 // main window publishes, and runs with or without the program: while no
-// program runs it polls for the block about once a second. Started by the
-// program (--with-program), it ends with it.
+// program runs it polls for the block about once a second; once attached it
+// waits on the program's process and uses no time until a key comes. Started
+// by the program (--with-program), it ends with it.
 //
 // Windows removes a low-level hook that was slow once, without notice, and
 // hides the keys typed on the secure desktop from it. So the hook is put in
@@ -30,12 +31,21 @@ const char* const WindowClassName = "THotkeyKeysWindow";
 constexpr UINT_PTR PollTimerId = 1;
 constexpr UINT_PTR SilenceTimerId = 2;
 constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and then
-constexpr UINT AttachedPollMs = 500;   // a program: notice soon when its window goes
+// Wine passes a low-level hook no key while the hooking thread has not
+// fetched a message for five seconds, even when it waits in GetMessage (it
+// counts as hung); Windows has no such rule. Under Wine alone, the attached
+// key source wakes this often.
+constexpr UINT WineKeepAwakeMs = 4000;
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 // Asks the running key source to drop its hook as Windows would, silently.
 constexpr UINT DropHookMessage = WM_APP + 1;
 // Tells the running key source what the system's desktop-switch event tells.
 constexpr UINT DesktopSwitchedMessage = WM_APP + 2;
+// For the benchmark: wParam 0 starts timing the hook afresh, 1 returns the
+// number of hook calls timed, 2 the time of call lParam in nanoseconds.
+constexpr UINT HookTimesMessage = WM_APP + 3;
+// Posted from the thread pool when the attached program's process ends.
+constexpr UINT ProgramEndedMessage = WM_APP + 4;
 // Raw key-downs that arrive with no hook call between them: the hook is gone.
 constexpr int UnseenKeyDownsForHookLoss = 2;
 // Marks the masking key events we send, so the hook lets them pass.
@@ -57,6 +67,94 @@ public:
 
 private:
     HANDLE handle_;
+};
+
+// Posts ProgramEndedMessage to the window once the program's process ends:
+// a wait in the thread pool, so the message loop stays as it is and nothing
+// runs until then.
+class ProgramEndWatch {
+public:
+    ProgramEndWatch() = default;
+    ~ProgramEndWatch() { Stop(); }
+    ProgramEndWatch(const ProgramEndWatch&) = delete;
+    ProgramEndWatch& operator=(const ProgramEndWatch&) = delete;
+
+    bool Start(HWND notified, HWND programWindow)
+    {
+        Stop();
+        DWORD processId = 0;
+        GetWindowThreadProcessId(programWindow, &processId);
+        process_ = processId ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr;
+        notified_ = notified;
+        if (process_ && RegisterWaitForSingleObject(&wait_, process_, Ended, this, INFINITE, WT_EXECUTEONLYONCE))
+            return true;
+        Stop();
+        return false;
+    }
+    void Stop()
+    {
+        if (wait_)
+            UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);  // a callback under way finishes first
+        wait_ = nullptr;
+        if (process_)
+            CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+private:
+    static void CALLBACK Ended(void* context, BOOLEAN)
+    {
+        PostMessageA(static_cast<ProgramEndWatch*>(context)->notified_, ProgramEndedMessage, 0, 0);
+    }
+
+    HWND notified_ = nullptr;
+    HANDLE process_ = nullptr;
+    HANDLE wait_ = nullptr;
+};
+
+bool RunsUnderWine()
+{
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The time the hook spends on each key, kept only while the benchmark asks.
+class HookTimes {
+public:
+    void Start()
+    {
+        QueryPerformanceFrequency(&frequency_);
+        nanoseconds_.clear();
+        nanoseconds_.reserve(1 << 15);
+        on_ = true;
+    }
+    bool On() const { return on_; }
+    static LONGLONG Now()
+    {
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        return counter.QuadPart;
+    }
+    void Add(LONGLONG begin)
+    {
+        if (nanoseconds_.size() < nanoseconds_.capacity())
+            nanoseconds_.push_back(LRESULT((Now() - begin) * 1000000000 / frequency_.QuadPart));
+    }
+    LRESULT Answer(WPARAM question, LPARAM index)
+    {
+        if (question == 0)
+            Start();
+        if (question == 1)
+            return LRESULT(nanoseconds_.size());
+        if (question == 2 && index >= 0 && size_t(index) < nanoseconds_.size())
+            return nanoseconds_[size_t(index)];
+        return 0;
+    }
+
+private:
+    bool on_ = false;
+    LARGE_INTEGER frequency_{};
+    std::vector<LRESULT> nanoseconds_;
 };
 
 class KeyboardHook {
@@ -172,12 +270,14 @@ public:
     // True when the key is kept from every window.
     bool OnKey(const KBDLLHOOKSTRUCT& info)
     {
+        if (block_.IsOpen() && block_.MainWindow() != target_)
+            Reattach();  // the program published another window
         if (block_.IsOpen() && block_.Generation() != generation_)
             TakeArmedSlots();
         PostAll(matcher_.ExpireSilentKeys(info.time));
         const KeyVerdict verdict = matcher_.OnKey(StrokeOf(info));
         if (verdict.Post && !Post(verdict.Event)) {
-            Detach();  // the window is gone: the key belongs to the others again
+            Reattach();  // the window is gone: the key belongs to the others again
             return false;
         }
         if (verdict.MaskMenu)
@@ -212,6 +312,23 @@ public:
             TryAttach();
     }
 
+    // The window went while its process runs on (a program that made its
+    // window anew): the block may already name the next one.
+    void Reattach()
+    {
+        Detach();
+        if (withProgram_)
+            PostQuitMessage(0);  // its program's window is gone
+        else
+            TryAttach();
+    }
+
+    void OnProgramEnded()
+    {
+        if (block_.IsOpen())
+            Reattach();
+    }
+
     // The key-ups owed when the real ones will not come.
     void ReleaseHeldKeys() { PostAll(matcher_.ReleaseAll()); }
 
@@ -224,6 +341,7 @@ public:
             block_.ForgetKeySource(GetCurrentProcessId());
         block_ = KeySourceBlock{};
         target_ = nullptr;
+        programEnd_.Stop();
         SetTimer(window_, PollTimerId, WaitingPollMs, nullptr);
     }
 
@@ -240,7 +358,14 @@ private:
         block_.NameKeySource(GetCurrentProcessId());
         TakeArmedSlots();
         EndRepeatsLeftBehind();
-        SetTimer(window_, PollTimerId, AttachedPollMs, nullptr);
+        // Attached, nothing needs a look until the program's process ends;
+        // should that wait fail, the look goes on every second.
+        if (!programEnd_.Start(window_, target_))
+            return;
+        if (RunsUnderWine())
+            SetTimer(window_, PollTimerId, WineKeepAwakeMs, nullptr);
+        else
+            KillTimer(window_, PollTimerId);
     }
 
     // A key source that ended with a move key held never posted its key-up.
@@ -277,6 +402,7 @@ private:
     KeySourceBlock block_;
     HWND target_ = nullptr;
     uint32_t generation_ = 0;
+    ProgramEndWatch programEnd_;
 };
 
 KeySource* Running = nullptr;
@@ -289,7 +415,9 @@ DWORD LastHookCall = 0;
 // is gone has not been called for a while.
 constexpr DWORD HookQuietForLossMs = 250;
 
-LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam)
+HookTimes TimesOfHook;
+
+LRESULT HandleKey(int code, WPARAM wParam, LPARAM lParam)
 {
     KeyDownsUnseenByHook = 0;
     LastHookCall = GetTickCount();
@@ -297,6 +425,16 @@ LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam)
     if (code == HC_ACTION && Running && info.dwExtraInfo != MaskKeyMark && Running->OnKey(info))
         return 1;
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (!TimesOfHook.On())
+        return HandleKey(code, wParam, lParam);
+    const LONGLONG begin = HookTimes::Now();
+    const LRESULT result = HandleKey(code, wParam, lParam);
+    TimesOfHook.Add(begin);
+    return result;
 }
 
 void ReinstallHook()
@@ -328,6 +466,10 @@ void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWO
 LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case ProgramEndedMessage:
+        if (Running)
+            Running->OnProgramEnded();
+        return 0;
     case WM_TIMER:
         if (Running && wParam == PollTimerId)
             Running->Poll();
@@ -344,6 +486,8 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
     case DesktopSwitchedMessage:
         ReleaseOnDesktopSwitch();
         return 0;
+    case HookTimesMessage:
+        return TimesOfHook.Answer(wParam, lParam);
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)
             ReinstallHook();
