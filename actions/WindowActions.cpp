@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <set>
 
 WindowWriteCalls WindowWrites{CallSeam<BOOL(HWND, HWND, int, int, int, int, UINT)>(SetWindowPos),
@@ -84,22 +85,22 @@ void MoveEdges(RECT& rect, unsigned action, int step)
 // placement under Wine, but they do take SetWindowPos: a window in its normal
 // state gets its new rectangle that way. The placement's rectangle is in
 // work-area coordinates and SetWindowPos's in screen coordinates; a normal
-// window's two rectangles differ by the same offset before and after the step.
-void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement)
+// window's two rectangles differ by the same offset before and after the step,
+// so `before` (the normal rectangle as read) and the screen rectangle give it.
+// The show state read with the placement tells a minimized or maximized one.
+void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement, const RECT& before)
 {
     SetLastError(ERROR_SUCCESS);  // a failure that sets no error is not a refusal
-    if (IsIconic(window) || IsZoomed(window)) {
+    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_SHOWMAXIMIZED) {
         Refused(window, WindowWrites.SetPlacement(window, &placement));
         return;
     }
-    WINDOWPLACEMENT current{};
-    current.length = sizeof current;
     RECT screen{};
-    if (!GetWindowPlacement(window, &current) || !GetWindowRect(window, &screen))
+    if (!GetWindowRect(window, &screen))
         return;
     const RECT& target = placement.rcNormalPosition;
-    const int dx = screen.left - current.rcNormalPosition.left;
-    const int dy = screen.top - current.rcNormalPosition.top;
+    const int dx = screen.left - before.left;
+    const int dy = screen.top - before.top;
     Refused(window, WindowWrites.SetPosition(window, nullptr, target.left + dx, target.top + dy,
                                              target.right - target.left, target.bottom - target.top,
                                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER));
@@ -241,9 +242,10 @@ void RepeatTick()
 void MoveForegroundWindow(const HotkeySlot& slot)
 {
     HWND window = ReadForegroundPlacement();
+    const RECT before = PlacementWork.rcNormalPosition;
     if (IsMoveAction(slot.Action) && !IsDesktopWindow(window))
         MoveEdges(PlacementWork.rcNormalPosition, slot.Action, slot.Parameter);
-    WriteWindowRectangle(window, PlacementWork);
+    WriteWindowRectangle(window, PlacementWork, before);
 }
 
 void ChangeForegroundWindow(const HotkeySlot& slot)
@@ -252,6 +254,7 @@ void ChangeForegroundWindow(const HotkeySlot& slot)
     HWND window = GetForegroundWindow();
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     GetWindowPlacement(window, &PlacementWork);
+    const RECT before = PlacementWork.rcNormalPosition;
     const unsigned action = slot.Action;
     if (IsResizeAction(action)) {
         if ((style & WS_THICKFRAME) && !IsDesktopWindow(window))
@@ -270,18 +273,20 @@ void ChangeForegroundWindow(const HotkeySlot& slot)
             PlacementWork.showCmd = SW_SHOWNORMAL;
     }
     if (IsResizeAction(action))
-        WriteWindowRectangle(window, PlacementWork);
+        WriteWindowRectangle(window, PlacementWork, before);
     else
         WriteWindowShowState(window, PlacementWork);
 }
 
+// The title as the system keeps it: no WM_GETTEXT goes round the window's
+// own handlers (ours, when the program's window is in front).
 bool IsDesktopWindow(HWND window)
 {
-    char title[20] = {};
-    GetWindowTextA(window, title, 19);
-    if (std::strcmp(title, "Program Manager") == 0)
+    if (window == GetDesktopWindow())
         return true;
-    return window == GetDesktopWindow();
+    wchar_t title[20] = {};
+    InternalGetWindowText(window, title, 19);
+    return std::wcscmp(title, L"Program Manager") == 0;
 }
 
 void RestoreMinimizedWindow()

@@ -78,14 +78,23 @@ void TApplication::ProcessMessages()
     }
 }
 
+// One system call per message: GetMessage waits and fetches in one, where
+// PeekMessage and WaitMessage would take two.
 void TApplication::Run()
 {
     if (MainForm && MainForm->Visible)
         MainForm->Show();
     MSG msg;
     while (!Terminated) {
-        if (!HandleOneMessage(msg) && !Terminated)
-            WaitMessage();
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            Terminated = true;  // WM_QUIT, or no queue left to read
+            break;
+        }
+        if (!TForm::PreTranslate(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
     }
     FreeComponents();
 }

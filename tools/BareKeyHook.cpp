@@ -1,8 +1,9 @@
 // The floor of the key-to-action latency: a bare low-level keyboard hook
 // that does the post the key source does and nothing else. Ctrl+Alt+A and
 // Ctrl+Alt+B going down or up become WM_USER slot events 0 and 1 for the
-// bare window program, and are kept from the other programs. Ends on WM_QUIT
-// posted to its thread.
+// design floor program (which moves the window in front, as Hotkey.exe
+// does), and are kept from the other programs. Ends on WM_QUIT posted to its
+// thread.
 #include <windows.h>
 
 namespace {
@@ -28,7 +29,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam)
     TrackModifier(key->vkCode, down);
     if ((key->vkCode == 'A' || key->vkCode == 'B') && ControlDown && AltDown) {
         if (!IsWindow(Target))
-            Target = FindWindowA("BareWindow", nullptr);
+            Target = FindWindowA("DesignFloor", nullptr);
         PostMessageA(Target, WM_USER, down ? 0 : 1, key->vkCode == 'A' ? 0 : 1);
         return 1;
     }
@@ -39,7 +40,7 @@ LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
-    Target = FindWindowA("BareWindow", nullptr);
+    Target = FindWindowA("DesignFloor", nullptr);
     HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardProc, instance, 0);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)

@@ -8,10 +8,8 @@
 namespace {
 LRESULT CALLBACK BareProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_USER && (wParam & 0xFF) == 0) {
-        MoveForegroundOneStep(lParam);
+    if (FloorSlotEvent(window, msg, wParam, lParam))
         return 0;
-    }
     return OneWindowDefaultProc(window, msg, wParam, lParam);
 }
 }  // namespace

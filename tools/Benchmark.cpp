@@ -42,6 +42,7 @@ struct Counts {
     double idleSeconds = 60;
 };
 constexpr double TailSamples = 100;
+constexpr double LookPauseSeconds = 50e-6;
 constexpr int Step = 3;
 const char* const KeySourceClass = "THotkeyKeysWindow";
 
@@ -218,18 +219,24 @@ double UntilMoved(HWND window, const std::function<void()>& cause, double deadli
     const LONG before = Left(window);
     const double begin = Now();
     cause();
-    while (Left(window) == before)
+    while (Left(window) == before) {
         if (Now() - begin > deadline)
             return -1;
+        // Each look is a request to the Wine server: a pause between looks
+        // leaves it free for the programs measured.
+        for (const double look = Now(); Now() - look < LookPauseSeconds;) {
+        }
+    }
     return Now() - begin;
 }
 
-// A slot event posted from this process, as a key source posts it.
-double SlotEventLatency(HWND window, int slot)
+// A slot event posted from this process to `receiver`, as a key source
+// posts it, until the foreground window `target` has moved.
+double SlotEventLatency(HWND receiver, HWND target, int slot)
 {
     const double latency =
-        UntilMoved(window, [window, slot] { PostMessageA(window, WM_USER, 0, slot); }, 2);
-    PostMessageA(window, WM_USER, 1, slot);
+        UntilMoved(target, [receiver, slot] { PostMessageA(receiver, WM_USER, 0, slot); }, 2);
+    PostMessageA(receiver, WM_USER, 1, slot);
     Sleep(15);
     return latency;
 }
@@ -369,27 +376,23 @@ struct Bench {
             ++misses;
     }
 
-    // Blocks of slot events, the program and the bare floor in turn; and
+    // Blocks of slot events to the program and to the design floor in
+    // turn, each moving the same foreground window of a third process (the
+    // bare window), as a user's hotkey moves another program's window; and
     // the CPU time each spent per event.
-    void WarmEvents(Running& bareRun, Running& twoRun)
+    void WarmEvents(Running& floorRun, Running& twoRun, HWND target)
     {
-        const double bareCpu = CpuSeconds(bareRun.process.hThread), twoCpu = CpuSeconds(twoRun.process.hThread);
-        EventBlocks(bareRun.window, twoRun.window);
-        const double events = counts.warmBlocks * counts.warmEventsPerBlock;
-        Add("eventcpu.bare", (CpuSeconds(bareRun.process.hThread) - bareCpu) / events);
-        Add("eventcpu.two", (CpuSeconds(twoRun.process.hThread) - twoCpu) / events);
-    }
-
-    void EventBlocks(HWND bareWindow, HWND programWindow)
-    {
+        const double floorCpu = CpuSeconds(floorRun.process.hThread), twoCpu = CpuSeconds(twoRun.process.hThread);
+        BringToFront(target);
         for (int block = 0; block < counts.warmBlocks; ++block) {
-            BringToFront(bareWindow);
             for (int i = 0; i < counts.warmEventsPerBlock; ++i)
-                Record("event.bare", SlotEventLatency(bareWindow, i % 2));
-            BringToFront(programWindow);
+                Record("event.bare", SlotEventLatency(floorRun.window, target, i % 2));
             for (int i = 0; i < counts.warmEventsPerBlock; ++i)
-                Record("event.two", SlotEventLatency(programWindow, i % 2));
+                Record("event.two", SlotEventLatency(twoRun.window, target, i % 2));
         }
+        const double events = counts.warmBlocks * counts.warmEventsPerBlock;
+        Add("eventcpu.bare", (CpuSeconds(floorRun.process.hThread) - floorCpu) / events);
+        Add("eventcpu.two", (CpuSeconds(twoRun.process.hThread) - twoCpu) / events);
     }
 
     bool KeyBlock(const char* name, HWND window)
@@ -406,7 +409,7 @@ struct Bench {
 
     // The program as a user starts it, with the key source it starts; the
     // time the key source's hook spent on each key call is read from it.
-    void ProgramKeyBlock()
+    void ProgramKeyBlock(HWND target)
     {
         WriteTable(two.folder, false);
         Running twoRun = Start(two);
@@ -416,41 +419,42 @@ struct Bench {
             return;
         }
         WaitFor([] { return FindWindowA(KeySourceClass, nullptr) != nullptr; }, 10);
-        BringToFront(twoRun.window);
-        WaitForHook(twoRun.window);
-        if (StartHookTimes() && KeyBlock("key.two", twoRun.window))
+        BringToFront(target);
+        WaitForHook(target);
+        if (StartHookTimes() && KeyBlock("key.two", target))
             for (double seconds : ReadHookTimes())
                 Add("hook.keys", seconds);
         Stop(twoRun);
     }
 
-    // Blocks of keys through the key source and through the bare hook in
-    // turn; two low-level hooks at once would take each other's keys, so
-    // the program (and with it its key source) ends before the bare hook.
-    void KeyEvents(HWND bareWindow)
+    // Blocks of keys through the key source (to the program) and through the
+    // bare hook (to the design floor) in turn, each moving the bare window in
+    // front; two low-level hooks at once would take each other's keys, so the
+    // program (and with it its key source) ends before the bare hook runs.
+    void KeyEvents(HWND target)
     {
         for (int block = 0; block < counts.keyBlocks; ++block) {
-            ProgramKeyBlock();
+            ProgramKeyBlock(target);
             PROCESS_INFORMATION hook{};
             if (Launch(bare.folder + "BareKeyHook.exe", bare.folder, hook)) {
-                KeyBlock("key.bare", bareWindow);
+                KeyBlock("key.bare", target);
                 PostThreadMessageA(hook.dwThreadId, WM_QUIT, 0, 0);
                 EndProcess(hook);
             }
         }
     }
 
-    double HeldSteps(HWND window, int slot)
+    double HeldSteps(HWND receiver, HWND target, int slot)
     {
-        BringToFront(window);
-        const LONG before = Left(window);
-        PostMessageA(window, WM_USER, 0, slot);
+        BringToFront(target);
+        const LONG before = Left(target);
+        PostMessageA(receiver, WM_USER, 0, slot);
         const double begin = Now();
         Sleep(1000);
-        PostMessageA(window, WM_USER, 1, slot);
+        PostMessageA(receiver, WM_USER, 1, slot);
         const double held = Now() - begin;
         Sleep(100);
-        return std::abs(double(Left(window) - before)) / Step / held;
+        return std::abs(double(Left(target) - before)) / Step / held;
     }
 
     // The held key runs with the key source running and attached, as a
@@ -463,16 +467,16 @@ struct Bench {
         Running twoRun = Start(two);
         if (bareRun.window && floorRun.window && twoRun.window) {
             IdleCpu(bareRun, floorRun, twoRun);
-            WarmEvents(bareRun, twoRun);
+            WarmEvents(floorRun, twoRun, bareRun.window);
             for (int run = 0; run < counts.heldRuns; ++run)
-                Add("held.two", HeldSteps(twoRun.window, run % 2));
+                Add("held.two", HeldSteps(twoRun.window, bareRun.window, run % 2));
         } else {
             ++misses;
         }
         Stop(twoRun);
-        Stop(floorRun);
-        if (bareRun.window)
+        if (bareRun.window && floorRun.window)
             KeyEvents(bareRun.window);
+        Stop(floorRun);
         Stop(bareRun);
     }
 
@@ -644,10 +648,10 @@ std::vector<RatioRow> LatencyRows()
     const auto percentiles = {std::pair{"p50", 0.5}, {"p90", 0.9}, {"p95", 0.95}, {"p99", 0.99}};
     for (const auto& [label, fraction] : percentiles)
         rows.push_back({std::string("warm slot-event latency, ") + label, "event.two", "event.bare",
-                        "(bare window, same calls)", fraction, ms, "%.3f ms"});
+                        "(design floor, same calls)", fraction, ms, "%.3f ms"});
     for (const auto& [label, fraction] : percentiles)
         rows.push_back({std::string("key-to-action latency, ") + label, "key.two", "key.bare",
-                        "(bare keyboard hook that posts)", fraction, ms, "%.3f ms"});
+                        "(bare hook posting to the design floor)", fraction, ms, "%.3f ms"});
     return rows;
 }
 
@@ -788,9 +792,9 @@ void WriteChart(const std::string& file, const Samples& all)
                 {"start.shown.full", "Hotkey.exe, 100 rows", "red"}},
                1000);
     ChartPanel(out, all, 475, "Warm slot-event latency (share of events)",
-               {{"event.bare", "bare floor", "gray"}, {"event.two", "Hotkey.exe", "blue"}}, 1000);
+               {{"event.bare", "design floor", "gray"}, {"event.two", "Hotkey.exe", "blue"}}, 1000);
     ChartPanel(out, all, 890, "Key-to-action latency (share of keys)",
-               {{"key.bare", "bare hook", "gray"}, {"key.two", "key source + Hotkey.exe", "blue"}}, 1000);
+               {{"key.bare", "bare hook + floor", "gray"}, {"key.two", "key source + Hotkey.exe", "blue"}}, 1000);
 }
 
 // ---------------------------------------------------------------- the file
@@ -868,11 +872,14 @@ void WriteIntroduction(std::ostream& out, size_t batchCount, const std::string& 
         << "and the design floor (`tools/DesignFloor.cpp`): a plain window with only what the design needs\n"
         << "(the three skin pictures decoded, the picture buttons, two check-box report list views with two\n"
         << "rows, the combo box, the notification-area icon added right after the window is shown) and\n"
-        << "nothing else. On a slot event both move the foreground window (themselves here) with the calls\n"
-        << "the program makes for a window in its normal state: " << FloorStepCalls() << ".\n"
-        << "Key-to-action runs keys typed with `SendInput` (from the letter's key-down until the window\n"
-        << "moved) through `HotkeyKeys.exe` against a bare low-level keyboard hook that posts the same slot\n"
-        << "event to the bare window (`tools/BareKeyHook.cpp`).\n\n";
+        << "nothing else. On a slot event both move the foreground window with the calls the program\n"
+        << "makes for a window in its normal state: " << FloorStepCalls() << ".\n"
+        << "In the latency figures the window moved is the bare window, in front, of a third process, as a\n"
+        << "user's hotkey moves another program's window: the program and the design floor each get the\n"
+        << "same slot events and make the same calls on it. Key-to-action runs keys typed with `SendInput`\n"
+        << "(from the letter's key-down until the window moved) through `HotkeyKeys.exe` to the program,\n"
+        << "against a bare low-level keyboard hook that posts the same slot event to the design floor\n"
+        << "(`tools/BareKeyHook.cpp`).\n\n";
 }
 
 void WriteSizes(std::ostream& out, const std::string& benchDir, double& exeBytes, double& keysBytes,
@@ -915,7 +922,7 @@ void WriteHeldIdleAndSize(std::ostream& out, const Report& report, const std::st
         << "| idle CPU, bare window | " << Format("%.1f", report.Value(all, "idle.bare", 0.5) * 1000)
         << " ms per minute |\n";
     out << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
-        << " ms |\n| CPU time per slot event, bare floor | "
+        << " ms |\n| CPU time per slot event, design floor | "
         << Format("%.3f", report.Value(all, "eventcpu.bare", 0.5) * 1000) << " ms |\n";
     WriteSizes(out, benchDir, exeBytes, keysBytes, tableBytes, withSymbols);
     out << "The held key is posted as slot events while Hotkey.exe runs with the key source it started,\n"
@@ -951,7 +958,7 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     out << "## Memory\n\nPeak working set of Hotkey.exe 200 ms after input idle, in the same starts.\n\n";
     WriteRatioTable(out, report, MemoryRows(), worstSpread);
     out << "## Latency\n\n" << report.Count("event.two") << " slot events to the running program after input idle ("
-        << report.Count("event.bare") << " to the bare window), in blocks of " << counts.warmEventsPerBlock
+        << report.Count("event.bare") << " to the design floor), in blocks of " << counts.warmEventsPerBlock
         << " taking turns; " << report.Count("key.two") << " keys through the key source and " << report.Count("key.bare")
         << " through the bare hook, in blocks of " << counts.keyEventsPerBlock
         << " taking turns, Hotkey.exe started afresh\n(with its key source) for each of its blocks and ended before "
@@ -975,7 +982,7 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         goal("100-row table start-up <= 1.15x the 2-row table (p50)", {"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""},
              1.15),
         goal("peak working set <= 1.1x the design floor (p50)", {"", "memory.two", "memory.floor", "", 0.5, 1, ""}, 1.1),
-        goal("warm slot-event latency p50 <= 1.05x the bare window (same calls)",
+        goal("warm slot-event latency p50 <= 1.05x the design floor (same calls)",
              {"", "event.two", "event.bare", "", 0.5, 1, ""}, 1.05, LatencyLever),
         goal("key-to-action latency p50 <= 1.1x the bare hook", {"", "key.two", "key.bare", "", 0.5, 1, ""}, 1.1,
              LatencyLever),

@@ -210,11 +210,9 @@ void Paint(HWND window)
 
 LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_USER:
-        if ((wParam & 0xFF) == 0)
-            MoveForegroundOneStep(lParam);
+    if (FloorSlotEvent(window, msg, wParam, lParam))
         return 0;
+    switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:

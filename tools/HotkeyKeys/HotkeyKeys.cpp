@@ -46,6 +46,9 @@ constexpr UINT DesktopSwitchedMessage = WM_APP + 2;
 constexpr UINT HookTimesMessage = WM_APP + 3;
 // Posted from the thread pool when the attached program's process ends.
 constexpr UINT ProgramEndedMessage = WM_APP + 4;
+// The hook only matches and posts: the masking key goes out right after it
+// returns, long before a hand can let go of Alt (Win).
+constexpr UINT SendMaskKeyMessage = WM_APP + 5;
 // Raw key-downs that arrive with no hook call between them: the hook is gone.
 constexpr int UnseenKeyDownsForHookLoss = 2;
 // Marks the masking key events we send, so the hook lets them pass.
@@ -281,7 +284,7 @@ public:
             return false;
         }
         if (verdict.MaskMenu)
-            SendMaskKey();
+            PostMessageA(window_, SendMaskKeyMessage, 0, 0);
         if (!silenceWatched_ && matcher_.HoldsKeyboardKeys()) {
             silenceWatched_ = true;
             SetTimer(window_, SilenceTimerId, SilenceCheckMs, nullptr);
@@ -485,6 +488,9 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
         return 0;
     case DesktopSwitchedMessage:
         ReleaseOnDesktopSwitch();
+        return 0;
+    case SendMaskKeyMessage:
+        SendMaskKey();
         return 0;
     case HookTimesMessage:
         return TimesOfHook.Answer(wParam, lParam);
