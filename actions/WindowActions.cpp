@@ -76,9 +76,16 @@ bool Refused(HWND window, BOOL written)
     return true;
 }
 
+bool IsShrinkAction(unsigned action)
+{
+    return action == ActShrinkLeft || action == ActShrinkUp || action == ActShrinkRight || action == ActShrinkDown;
+}
+
+// The smallest size bounds a shrink alone. The system's metrics are a slow
+// call under Wine (a fifth of a millisecond), so a move does not ask.
 void MoveEdges(RECT& rect, unsigned action, int step)
 {
-    rect = SteppedRect(rect, action, step, SmallestTrackSize());
+    rect = SteppedRect(rect, action, step, IsShrinkAction(action) ? SmallestTrackSize() : SIZE{0, 0});
 }
 
 // Writing the result of a step. Windows of other processes take no
