@@ -252,6 +252,7 @@ void THotkeyForm::FormActivate(TObject*)
 
 void THotkeyForm::FormDestroy(TObject*)
 {
+    TellKeySourceTheProgramEnds(Handle());
     ForgetSlotPause();
     SaveAtTheEnd();
     SetTableReferences(nullptr);

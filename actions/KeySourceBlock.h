@@ -98,6 +98,10 @@ private:
     KeySourceBlockLayout* view_ = nullptr;
 };
 
+// Posted by the program to the key source as its main window (wParam) goes:
+// the key source need not look for that itself.
+constexpr UINT KeySourceProgramEndsMessage = WM_APP + 6;
+
 // The main window's block, published from its construction and written by
 // the four hooks; a slot index outside 0..99 is ignored.
 void PublishKeySourceBlock(HWND mainWindow);

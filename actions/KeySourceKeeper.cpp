@@ -265,6 +265,12 @@ void KeepKeySource(HWND mainWindow, const std::string& fnStandIn, const std::str
     SetTimer(mainWindow, LookTimerId, USER_TIMER_MINIMUM, LookTimer);
 }
 
+void TellKeySourceTheProgramEnds(HWND mainWindow)
+{
+    if (HWND keySource = FindWindowA(KeySourceWindowClass, nullptr))
+        PostMessageA(keySource, KeySourceProgramEndsMessage, WPARAM(mainWindow), 0);
+}
+
 void OnKeySourceEnded()
 {
     if (Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT)

@@ -55,6 +55,8 @@ private:
 // `notice`, when given, is told then.
 void KeepKeySource(HWND mainWindow, const std::string& fnStandIn, const std::string& notice = "");
 void OnKeySourceEnded();
+// Tells the key source that the main window goes, as the program ends.
+void TellKeySourceTheProgramEnds(HWND mainWindow);
 // True while a key source is known to run for the program.
 bool KeySourceRunning();
 // Told each time that changes (the windows show it); empty by default.

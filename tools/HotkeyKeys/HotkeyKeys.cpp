@@ -84,9 +84,13 @@ public:
 
     bool Start(HWND notified, HWND programWindow)
     {
-        Stop();
         DWORD processId = 0;
         GetWindowThreadProcessId(programWindow, &processId);
+        return StartForProcess(notified, processId);
+    }
+    bool StartForProcess(HWND notified, DWORD processId)
+    {
+        Stop();
         process_ = processId ? OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr;
         notified_ = notified;
         if (process_ && RegisterWaitForSingleObject(&wait_, process_, Ended, this, INFINITE, WT_EXECUTEONLYONCE))
@@ -114,6 +118,27 @@ private:
     HANDLE process_ = nullptr;
     HANDLE wait_ = nullptr;
 };
+
+// The process that started this one: with --with-program, the program.
+DWORD ParentProcessId()
+{
+    struct BasicInformation {
+        LONG_PTR ExitStatus;
+        void* PebBaseAddress;
+        ULONG_PTR AffinityMask;
+        LONG_PTR BasePriority;
+        ULONG_PTR UniqueProcessId;
+        ULONG_PTR InheritedFromUniqueProcessId;
+    } information{};
+    using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    ULONG length = 0;
+    if (!query || query(GetCurrentProcess(), 0 /* ProcessBasicInformation */, &information, sizeof information,
+                        &length) != 0)
+        return 0;
+    return DWORD(information.InheritedFromUniqueProcessId);
+}
 
 bool RunsUnderWine()
 {
@@ -265,9 +290,16 @@ bool SystemHoldsKey(unsigned virtualKey)
 class KeySource {
 public:
     KeySource(HWND window, unsigned fnStandIn, bool withProgram)
-        : window_(window), matcher_(fnStandIn, SystemHoldsKey), withProgram_(withProgram)
+        : window_(window),
+          matcher_(fnStandIn, SystemHoldsKey),
+          withProgram_(withProgram),
+          program_(withProgram ? ParentProcessId() : 0)
     {
         matcher_.SetRepeatSilenceLimit(RepeatSilenceLimitMs());
+        // Started by a program that may end before this one attaches: it
+        // then ends too, and never serves the next program's window.
+        if (withProgram_)
+            programEnd_.StartForProcess(window_, program_);
     }
 
     // True when the key is kept from every window.
@@ -328,7 +360,17 @@ public:
 
     void OnProgramEnded()
     {
-        if (block_.IsOpen())
+        if (withProgram_) {
+            Detach();
+            PostQuitMessage(0);
+        } else if (block_.IsOpen()) {
+            Reattach();
+        }
+    }
+
+    void OnProgramWindowGoes(HWND mainWindow)
+    {
+        if (block_.IsOpen() && mainWindow == target_)
             Reattach();
     }
 
@@ -349,10 +391,19 @@ public:
     }
 
 private:
+    bool ServesWindow(HWND mainWindow) const
+    {
+        if (!withProgram_)
+            return true;
+        DWORD owner = 0;
+        GetWindowThreadProcessId(mainWindow, &owner);
+        return owner == program_;
+    }
+
     void TryAttach()
     {
         KeySourceBlock block = KeySourceBlock::Open(KeySourceBlockName.Get());
-        if (!block.IsOpen() || !IsWindow(block.MainWindow()))
+        if (!block.IsOpen() || !IsWindow(block.MainWindow()) || !ServesWindow(block.MainWindow()))
             return;
         block_ = std::move(block);
         target_ = block_.MainWindow();
@@ -401,6 +452,7 @@ private:
     HWND window_;
     KeyMatcher matcher_;
     bool withProgram_;
+    DWORD program_;  // the program that started it, with --with-program
     bool silenceWatched_ = false;  // the silence timer runs
     KeySourceBlock block_;
     HWND target_ = nullptr;
@@ -472,6 +524,10 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
     case ProgramEndedMessage:
         if (Running)
             Running->OnProgramEnded();
+        return 0;
+    case KeySourceProgramEndsMessage:
+        if (Running)
+            Running->OnProgramWindowGoes(reinterpret_cast<HWND>(wParam));
         return 0;
     case WM_TIMER:
         if (Running && wParam == PollTimerId)
