@@ -683,7 +683,7 @@ int BatchesMet(const Report& report, const RatioRow& row, double limit)
 
 // A figure of each batch on its own (not a ratio): its percentile.
 Goal AbsoluteGoal(const Report& report, const std::string& text, const std::string& name, double fraction,
-                  double scale, double limit)
+                  double scale, double limit, const std::string& lever = "")
 {
     std::string perBatch;
     int met = 0;
@@ -693,7 +693,7 @@ Goal AbsoluteGoal(const Report& report, const std::string& text, const std::stri
         met += value <= limit ? 1 : 0;
     }
     return Goal{text, report.Value(report.All(), name, fraction) * scale, limit, perBatch, met,
-                int(report.Batches().size()), ""};
+                int(report.Batches().size()), lever};
 }
 
 // No symbol table and no debug sections (whose long names live in the
@@ -730,8 +730,23 @@ std::string FileSizeText(const std::string& path, double& bytes)
 // What was tried for a goal, told where it is missed (kept up to date by
 // hand with the levers pulled).
 const char* const StartUpLever =
-    "the tray icon is added once the shown window is idle (a one-shot timer) instead of in the first paint.";
-const char* const LatencyLever = "the floors make the program's own calls; no lever on the program's path yet.";
+    "the tray icon is added once the shown window is idle (a one-shot timer) instead of inside the first "
+    "paint, which took input idle from 1.04-1.12x to 0.96-0.98x in trial runs. Not yet tried: the hidden "
+    "application window (about 4 ms) is still made, as it owns the dialogs and carries the state the tray "
+    "code restores; and Hotkey.exe publishes its key source block and reads its table before it shows.";
+const char* const WarmLever =
+    "the loop takes one GetMessage per message instead of PeekMessage and WaitMessage, and a move asks the "
+    "system for no metrics (0.21 ms per step under Wine, needed by a shrink alone): trial runs went from "
+    "1.32x to 1.05-1.09x. Left: the check that the window in front is not the desktop (its title), one "
+    "request to the Wine server more than the floor makes.";
+const char* const KeyLever =
+    "the key source sends its masking key (for Alt and Win hotkeys) after the hook returns instead of inside "
+    "it, and the warm path above got faster: trial runs went from 1.41x to 1.11-1.23x. Left: the two masking "
+    "key events still pass through the system right when the program acts, which the bare hook does not send.";
+const char* const HookLever =
+    "the hook only matches and posts (the masking key went out of it: p99 from about 5 ms to 0.5 ms). Each "
+    "post and each CallNextHookEx is a request to the Wine server, whose queue the benchmark's own look for "
+    "the moved window shares; the tail follows that queue more than the hook's own work.";
 
 // ---------------------------------------------------------------- the chart
 
@@ -931,7 +946,9 @@ void WriteHeldIdleAndSize(std::ostream& out, const Report& report, const std::st
         << "the benchmark asks) over every key call of the key-to-action blocks. Idle CPU is the median over\n"
         << "the batches of " << Format("%.0f", counts.idleSeconds)
         << " s each, all programs running, read from each program's main\n"
-        << "thread (their resolution is 10 ms here: 0.0 means no tick was charged). A 10 ms timer\n"
+        << "thread (their resolution is 10 ms here: 0.0 means no tick was charged). The attached key source\n"
+        << "waits on the program's process; under Wine alone it also wakes every 4 s, as Wine passes no key\n"
+        << "to the hook of a thread that has fetched no message for five seconds. A 10 ms timer\n"
         << "gives about 100 ticks a second under Wine; real Windows gives about 64, so the held-key rate\n"
         << "there is lower by the system timer, not by the program.\n\n";
 }
@@ -983,19 +1000,19 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
              1.15),
         goal("peak working set <= 1.1x the design floor (p50)", {"", "memory.two", "memory.floor", "", 0.5, 1, ""}, 1.1),
         goal("warm slot-event latency p50 <= 1.05x the design floor (same calls)",
-             {"", "event.two", "event.bare", "", 0.5, 1, ""}, 1.05, LatencyLever),
+             {"", "event.two", "event.bare", "", 0.5, 1, ""}, 1.05, WarmLever),
         goal("key-to-action latency p50 <= 1.1x the bare hook", {"", "key.two", "key.bare", "", 0.5, 1, ""}, 1.1,
-             LatencyLever),
+             KeyLever),
     };
     const RatioRow keyTail{"", "key.two", "key.bare", "", 0.99, 1, ""};
     const RatioRow keyTail95{"", "key.two", "key.bare", "", 0.95, 1, ""};
     if (report.Reportable(keyTail))
-        goals.push_back(goal("key-to-action latency p99 <= 1.3x the bare hook", keyTail, 1.3, LatencyLever));
+        goals.push_back(goal("key-to-action latency p99 <= 1.3x the bare hook", keyTail, 1.3, KeyLever));
     else
         goals.push_back(goal("key-to-action latency p95 <= 1.3x the bare hook (p99 would need 10,000 keys a batch)",
-                             keyTail95, 1.3, LatencyLever));
+                             keyTail95, 1.3, KeyLever));
     goals.push_back(AbsoluteGoal(report, "key source's time in its hook per key call, p99 <= 100 us (in us)", "hook.keys",
-                                 0.99, 1e6, 100));
+                                 0.99, 1e6, 100, HookLever));
     goals.push_back(AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0));
     goals.push_back(AbsoluteGoal(report, "idle CPU of Hotkey.exe = 0 ms per minute", "idle.two", 0.5, 1000, 0));
     goals.push_back(fixed("`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0));
