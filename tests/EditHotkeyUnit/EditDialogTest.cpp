@@ -220,11 +220,29 @@ TEST_F(EditDialogModes, TheHotkeyFieldReadsAsTheRowWill)
     // A key without a name in the list is still found from its row.
     EXPECT_EQ(NormalList()->Items[5]->Caption(), "Ctrl+#86");
     EXPECT_EQ(Main()->FindNormalRowSlot(NormalList()->Items[5]), 5);
-    const DialogView added = OpenAndLook([&] { Main()->AddHotkeyButtonClick(nullptr); });
-    EXPECT_EQ(added.Key, scNone);
-    char text[64] = "";
-    GetWindowTextA(Dialog()->NewHotKey->Handle(), text, int(sizeof text));
-    EXPECT_STREQ(text, "None");
+    // Adding: "None", and the modifiers while they are held with no key yet.
+    std::string empty;
+    std::string typing;
+    Player().OnEditDialog([&](TEditHotkeyForm& d) {
+        const HWND field = d.NewHotKey->Handle();
+        ASSERT_EQ(GetFocus(), field);
+        char text[64] = "";
+        GetWindowTextA(field, text, int(sizeof text));
+        empty = text;
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), std::begin(held));
+        held[VK_CONTROL] = held[VK_MENU] = 0x80;
+        SetKeyboardState(held);
+        GetWindowTextA(field, text, int(sizeof text));
+        typing = text;
+        SetKeyboardState(keys);
+        d.CancelLabelClick(nullptr);
+    });
+    Main()->AddHotkeyButtonClick(nullptr);
+    EXPECT_EQ(empty, "None");
+    EXPECT_EQ(typing, "Ctrl+Alt+");
 }
 
 TEST_F(EditDialogModes, AChangeOfActionShowsItsParameterRowAndKeepsTheText)
