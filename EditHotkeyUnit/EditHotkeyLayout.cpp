@@ -69,6 +69,10 @@ void TEditHotkeyForm::CreateInputs()
     // Shift alone is a modifier of its own (code 4): only a bare key is refused.
     NewHotKey->SetInvalidKeys(hcNone);
     NewHotKey->SetModifiers(0);
+    // Read as the list will show the hotkey, not by the system's key names.
+    NewHotKey->KeyCaption = [](TShortCut value) {
+        return NormalHotkeyCaption(ModifierCodeOfShortCut(value), ScanCodeOfShortCut(value));
+    };
     NewFnHotKey = MakeHotKey(this, 0);
     NewFnHotKey->SetEnabled(false);
     NewFnHotKey->SetInvalidKeys(hcNone | hcShift | hcCtrl | hcAlt | hcShiftCtrl | hcShiftAlt | hcCtrlAlt |

@@ -24,6 +24,8 @@ void SetRowChecked(TListItem* row, uint32_t flag)
 
 int ScanCodeOfKeyName(const std::string& name)
 {
+    if (name.size() > 1 && name[0] == '#' && name.find_first_not_of("0123456789", 1) == std::string::npos)
+        return name.size() <= 4 ? std::stoi(name.substr(1)) : NoScanCode;
     for (int k = 1; k < KeyNameCount; ++k)
         if (name == KeyName(unsigned(k)))
             return k;
@@ -59,7 +61,7 @@ void THotkeyForm::FillRow(TListItem* row, const char* caption, const HotkeySlot&
 
 TListItem* THotkeyForm::MakeNormalRow(const HotkeySlot& slot)
 {
-    const std::string caption = std::string(ModifierPrefix(slot.Modifier)) + KeyName(slot.ScanCode);
+    const std::string caption = NormalHotkeyCaption(slot.Modifier, slot.ScanCode);
     const bool refill = IsEditing == 1;
     TListItem* row = refill ? EditingListItem : HotkeyTableListView->Items.Add();
     FillRow(row, caption.c_str(), slot, refill);

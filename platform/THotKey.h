@@ -5,6 +5,9 @@
 
 #include "platform/TWinControl.h"
 
+#include <functional>
+#include <string>
+
 using TShortCut = WORD;
 constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
@@ -49,12 +52,22 @@ public:
     THKModifiers Modifiers() const { return modifiers_; }
     void SetModifiers(THKModifiers modifiers);
 
+    // When set, the box names keys this way (its owner's spelling of a
+    // combination; only modifiers while they are held with no key yet),
+    // drawn and given as its window text, instead of the system's names.
+    std::function<std::string(TShortCut)> KeyCaption;
+    // What the box reads now: "None", the modifiers being held, or the value.
+    std::string ShownText() const;
+
 protected:
     void CreateParams(TCreateParams& params) override;
     void HandleCreated() override;
+    LRESULT ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void PushRules();
+    void PaintCaption();
+    LRESULT CopyShownText(WPARAM size, LPARAM buffer) const;
 
     TShortCut hotKey_ = scNone;
     THKInvalidKeys invalidKeys_ = hcNone | hcShift;

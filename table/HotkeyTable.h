@@ -120,6 +120,9 @@ const char* KeyName(unsigned scanCode);
 const char* ActionName(unsigned actionCode);
 // Row prefix of a normal slot's modifier ("Ctrl+Alt+"); "" for no code.
 const char* ModifierPrefix(unsigned modifierCode);
+// A normal hotkey as its row reads ("Ctrl+Alt+Right"); a key without a
+// name reads "#" and its scan code, as in the table text.
+std::string NormalHotkeyCaption(unsigned modifierCode, unsigned scanCode);
 
 bool IsModifierCode(unsigned code);
 // The code of a combination of held modifiers; 0 when none is held.

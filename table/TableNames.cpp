@@ -76,6 +76,17 @@ const char* ModifierPrefix(unsigned modifierCode)
     }
 }
 
+std::string NormalHotkeyCaption(unsigned modifierCode, unsigned scanCode)
+{
+    std::string caption = ModifierPrefix(modifierCode);
+    const char* name = KeyName(scanCode);
+    if (*name != '\0')
+        caption += name;
+    else if (scanCode != 0)
+        caption += "#" + std::to_string(scanCode);
+    return caption;
+}
+
 bool IsModifierCode(unsigned code)
 {
     return *ModifierPrefix(code) != '\0';

@@ -188,6 +188,63 @@ TEST_F(EditDialogModes, AnFnHotkeyOfAKeyThatIsNoDigitShowsTheKeysName)
     EXPECT_EQ(FnList()->Items[2]->Caption(), "Fn+A");
 }
 
+// The normal hotkey field reads as the row will (the system's box would say
+// "Ctrl + Alt + Right", "Scroll Lock" or a translated name), also as the
+// window text a screen reader gets.
+TEST_F(EditDialogModes, TheHotkeyFieldReadsAsTheRowWill)
+{
+    Start([](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 77, ActMoveRight, 10, 1);    // Right
+        PutSlot(t, 1, ModCtrlShift, 81, ActMinimize, 0, 1);    // PgDn
+        PutSlot(t, 2, ModAlt, 26, ActMaximize, 0, 1);          // [
+        PutSlot(t, 3, ModCtrlAltShift, 70, ActRestore, 0, 1);  // Scroll Lock
+        PutSlot(t, 4, ModShift, 87, ActMinimize, 0, 1);        // F11
+        PutSlot(t, 5, ModCtrl, 86, ActMinimize, 0, 1);         // no name in the list
+        t.Header.NormalCount = 6;
+    });
+    ShowNormalKind();
+    const char* const captions[] = {"Ctrl+Alt+Right", "Ctrl+Shift+PgDn", "Alt+[", "Ctrl+Alt+Shift+Scrn Lock", "Shift+F11"};
+    for (int row = 0; row < int(std::size(captions)); ++row) {
+        std::string fieldText;
+        Player().OnEditDialog([&fieldText](TEditHotkeyForm& d) {
+            char text[64] = "";
+            GetWindowTextA(d.NewHotKey->Handle(), text, int(sizeof text));
+            fieldText = text;
+            d.CancelLabelClick(nullptr);
+        });
+        SelectRow(NormalList(), row);
+        Main()->EditHotkeyButtonClick(nullptr);
+        EXPECT_EQ(NormalList()->Items[row]->Caption(), captions[row]);
+        EXPECT_EQ(fieldText, captions[row]);
+    }
+    // A key without a name in the list is still found from its row.
+    EXPECT_EQ(NormalList()->Items[5]->Caption(), "Ctrl+#86");
+    EXPECT_EQ(Main()->FindNormalRowSlot(NormalList()->Items[5]), 5);
+    // Adding: "None", and the modifiers while they are held with no key yet.
+    std::string empty;
+    std::string typing;
+    Player().OnEditDialog([&](TEditHotkeyForm& d) {
+        const HWND field = d.NewHotKey->Handle();
+        ASSERT_EQ(GetFocus(), field);
+        char text[64] = "";
+        GetWindowTextA(field, text, int(sizeof text));
+        empty = text;
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        BYTE held[256];
+        std::copy(std::begin(keys), std::end(keys), std::begin(held));
+        held[VK_CONTROL] = held[VK_MENU] = 0x80;
+        SetKeyboardState(held);
+        GetWindowTextA(field, text, int(sizeof text));
+        typing = text;
+        SetKeyboardState(keys);
+        d.CancelLabelClick(nullptr);
+    });
+    Main()->AddHotkeyButtonClick(nullptr);
+    EXPECT_EQ(empty, "None");
+    EXPECT_EQ(typing, "Ctrl+Alt+");
+}
+
 TEST_F(EditDialogModes, AChangeOfActionShowsItsParameterRowAndKeepsTheText)
 {
     ShowNormalKind();

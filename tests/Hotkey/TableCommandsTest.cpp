@@ -254,8 +254,8 @@ TEST_F(TableCommands, DeleteRefusesWithoutARowAndForS1AndS2AndAsksFirst)
     EXPECT_EQ(FnList()->Items.Count(), 4);
 }
 
-// Keys without a name (the quote key, the keypad's minus) both read "Ctrl+":
-// each row deletes its own hotkey.
+// Keys without a name (the quote key, the keypad's minus) read by their scan
+// codes, as in the table text: each row deletes its own hotkey.
 TEST_F(TableCommands, RowsOfKeysWithoutANameDeleteTheirOwnSlot)
 {
     Start([](HotkeyTable& t) {
@@ -264,7 +264,7 @@ TEST_F(TableCommands, RowsOfKeysWithoutANameDeleteTheirOwnSlot)
         t.Header.NormalCount = 2;
     });
     ShowNormalKind();
-    ASSERT_EQ(Captions(NormalList()), (std::vector<std::string>{"Ctrl+", "Ctrl+"}));
+    ASSERT_EQ(Captions(NormalList()), (std::vector<std::string>{"Ctrl+#40", "Ctrl+#74"}));
     SelectRow(NormalList(), 1);
     Command(&THotkeyForm::DeleteHotkeyButtonClick);
     EXPECT_EQ(Hooks(), (std::vector<Hook>{{"UnregisterNormalHotkey", 1}}));

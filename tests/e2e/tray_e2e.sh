@@ -11,7 +11,8 @@
 # - a second program holding Ctrl+Alt+R as its hotkey makes Apply of that
 #   hotkey in the dialog warn, and a real Return on the warning goes on with
 #   the commit.
-# With SCREENSHOTS=DIR it leaves pictures of the open menu and the warning.
+# With SCREENSHOTS=DIR it leaves pictures of the open menu, the hotkey field
+# after a typed Ctrl+Alt+Right, and the warning.
 #   tray_e2e.sh RELEASE_DIR HOLD_HOTKEY_EXE NATIVE_HOTKEYTABLE
 set -euo pipefail
 release="$1"; holder_exe="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"; table_tool="$3"
@@ -138,6 +139,9 @@ sleep 0.5
 click_at $((x0 + 24)) $((y0 + 96))    # the add picture
 eventually dialog_up || fail "the add picture opened no dialog"
 read -r dx dy < <(origin_of "$(shown_window_of_width 390)")
+# The hotkey field has the focus and takes the real keys of a hotkey that is on.
+xdotool keydown ctrl alt; sleep 0.1; xdotool key Right; sleep 0.1; xdotool keyup alt ctrl
+picture hotkey-field.png 390 170 "$dx" "$dy"
 click_at $((dx + 244)) $((dy + 144))  # Cancel
 eventually dialog_gone || fail "Cancel did not close the dialog"
 moved=$(moved_by_hotkey)

@@ -62,6 +62,24 @@ TEST(ModifierPrefix, OnePrefixPerCodeAndNoneForOtherValues)
         EXPECT_STREQ(c.name, ModifierPrefix(c.code)) << "modifier " << c.code;
 }
 
+// A key the list has no name for still reads as a key, the way the table
+// text writes it, and modifiers being typed read as a prefix.
+TEST(NormalHotkeyCaption, NamesTheKeyOrItsScanCode)
+{
+    const struct {
+        unsigned modifier, scanCode;
+        const char* caption;
+    } cases[] = {
+        {ModCtrlAlt, 77, "Ctrl+Alt+Right"},
+        {ModShift, 88, "Shift+F12"},
+        {ModCtrl, 86, "Ctrl+#86"},   // a gap in the names
+        {ModAlt, 200, "Alt+#200"},   // beyond them
+        {ModCtrlAlt, 0, "Ctrl+Alt+"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalHotkeyCaption(c.modifier, c.scanCode), c.caption);
+}
+
 TEST(CodeChecks, AcceptExactlyTheDefinedCodes)
 {
     for (unsigned code = 0; code < 300; ++code) {
