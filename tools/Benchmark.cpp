@@ -33,7 +33,7 @@ namespace {
 // Per batch. A percentile is shown only where every batch has at least
 // TailSamples samples beyond it: 2000 events give p95, 12000 hook calls p99.
 struct Counts {
-    int startRounds = 25;  // each of the four programs
+    int startRounds = 50;  // each of the four programs
     int warmBlocks = 20;   // for the program and the floor in turn
     int warmEventsPerBlock = 100;
     int keyBlocks = 4;     // each with the program started afresh
@@ -591,7 +591,7 @@ public:
     // program and of the floor; a median of start-up rests on the starts.
     bool Reportable(const RatioRow& row) const
     {
-        if (row.fraction <= 0.5 && row.program.rfind("start.", 0) == 0)
+        if (row.fraction <= 0.5 && (row.program.rfind("start.", 0) == 0 || row.program.rfind("memory.", 0) == 0))
             return true;
         for (const Samples& batch : batches_)
             for (const std::string& name : {row.program, row.floor}) {
@@ -743,6 +743,11 @@ const char* const KeyLever =
     "the key source sends its masking key (for Alt and Win hotkeys) after the hook returns instead of inside "
     "it, and the warm path above got faster: trial runs went from 1.41x to 1.11-1.23x. Left: the two masking "
     "key events still pass through the system right when the program acts, which the bare hook does not send.";
+const char* const IdleLever =
+    "the attached key source waits on the program's process (a thread-pool wait) instead of a 500 ms poll "
+    "(50-60 ms per minute before). Under Wine it must still fetch a message every 4.5 s, or Wine takes its "
+    "thread for hung and passes the next key by its hook: that empty timer message is what is charged here. "
+    "On Windows no timer runs.";
 const char* const HookLever =
     "the hook only matches and posts (the masking key went out of it: p99 from about 5 ms to 0.5 ms). Each "
     "post and each CallNextHookEx is a request to the Wine server, whose queue the benchmark's own look for "
@@ -1013,7 +1018,8 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
                              keyTail95, 1.3, KeyLever));
     goals.push_back(AbsoluteGoal(report, "key source's time in its hook per key call, p99 <= 100 us (in us)", "hook.keys",
                                  0.99, 1e6, 100, HookLever));
-    goals.push_back(AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0));
+    goals.push_back(AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0,
+                                 IdleLever));
     goals.push_back(AbsoluteGoal(report, "idle CPU of Hotkey.exe = 0 ms per minute", "idle.two", 0.5, 1000, 0));
     goals.push_back(fixed("`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0));
     goals.push_back(fixed("`HotkeyKeys.exe` under 100 KB (in KB)", keysBytes / 1024, 99.999));

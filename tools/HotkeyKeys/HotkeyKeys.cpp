@@ -30,12 +30,13 @@ const char* const InstanceMutexName = "Local\\HotkeyKeysInstance";
 const char* const WindowClassName = "THotkeyKeysWindow";
 constexpr UINT_PTR PollTimerId = 1;
 constexpr UINT_PTR SilenceTimerId = 2;
+constexpr UINT_PTR KeepAwakeTimerId = 3;
 constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and then
 // Wine passes a low-level hook no key while the hooking thread has not
 // fetched a message for five seconds, even when it waits in GetMessage (it
 // counts as hung); Windows has no such rule. Under Wine alone, the attached
-// key source wakes this often.
-constexpr UINT WineKeepAwakeMs = 4000;
+// key source fetches one empty timer message this often.
+constexpr UINT WineKeepAwakeMs = 4500;
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 // Asks the running key source to drop its hook as Windows would, silently.
 constexpr UINT DropHookMessage = WM_APP + 1;
@@ -387,6 +388,7 @@ public:
         block_ = KeySourceBlock{};
         target_ = nullptr;
         programEnd_.Stop();
+        KillTimer(window_, KeepAwakeTimerId);
         SetTimer(window_, PollTimerId, WaitingPollMs, nullptr);
     }
 
@@ -416,10 +418,9 @@ private:
         // should that wait fail, the look goes on every second.
         if (!programEnd_.Start(window_, target_))
             return;
+        KillTimer(window_, PollTimerId);
         if (RunsUnderWine())
-            SetTimer(window_, PollTimerId, WineKeepAwakeMs, nullptr);
-        else
-            KillTimer(window_, PollTimerId);
+            SetTimer(window_, KeepAwakeTimerId, WineKeepAwakeMs, nullptr);
     }
 
     // A key source that ended with a move key held never posted its key-up.
