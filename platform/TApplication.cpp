@@ -56,6 +56,14 @@ void TApplication::Dispatch(TMessage& message)
     }
 }
 
+void TApplication::PassOn(MSG& msg)
+{
+    if (!TForm::PreTranslate(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 bool TApplication::HandleOneMessage(MSG& msg)
 {
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -64,10 +72,7 @@ bool TApplication::HandleOneMessage(MSG& msg)
         Terminated = true;
         return true;
     }
-    if (!TForm::PreTranslate(msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    PassOn(msg);
     return true;
 }
 
@@ -91,10 +96,7 @@ void TApplication::Run()
             Terminated = true;  // WM_QUIT, or no queue left to read
             break;
         }
-        if (!TForm::PreTranslate(msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        PassOn(msg);
     }
     FreeComponents();
 }

@@ -48,6 +48,8 @@ public:
 
 private:
     bool HandleOneMessage(MSG& msg);
+    // The forms' shortcuts first, then the window the message is for.
+    static void PassOn(MSG& msg);
 };
 
 extern TApplication* Application;

@@ -731,9 +731,14 @@ std::string FileSizeText(const std::string& path, double& bytes)
 // hand with the levers pulled).
 const char* const StartUpLever =
     "the tray icon is added once the shown window is idle (a one-shot timer) instead of inside the first "
-    "paint, which took input idle from 1.04-1.12x to 0.96-0.98x in trial runs. Not yet tried: the hidden "
-    "application window (about 4 ms) is still made, as it owns the dialogs and carries the state the tray "
-    "code restores; and Hotkey.exe publishes its key source block and reads its table before it shows.";
+    "paint, which took input idle from 1.04-1.12x to 0.96-0.98x in trial runs. Tried since, in runs of "
+    "start-ups alone (40 starts each): the key source started 300 ms after the window shows instead of 10 ms "
+    "gave no change (248 against 249 ms); both programs' processes are made 18-20 ms after the call; timed "
+    "inside the processes (16 starts each, a thread watching for the window to show), the main window showed "
+    "199 ms after its process was made and the design floor's 206 ms, so the gap seen here was not found in "
+    "the program's own steps (reading the table and publishing the key source block take 2-3 ms each before "
+    "the window shows). Kept: the hidden application window (a few ms), as it owns the dialogs and keeps the "
+    "main window off the taskbar.";
 const char* const WarmLever =
     "the loop takes one GetMessage per message instead of PeekMessage and WaitMessage, and a move asks the "
     "system for no metrics (0.21 ms per step under Wine, needed by a shrink alone): trial runs went from "
@@ -742,12 +747,16 @@ const char* const WarmLever =
 const char* const KeyLever =
     "the key source sends its masking key (for Alt and Win hotkeys) after the hook returns instead of inside "
     "it, and the warm path above got faster: trial runs went from 1.41x to 1.11-1.23x. Left: the two masking "
-    "key events still pass through the system right when the program acts, which the bare hook does not send.";
+    "key events still pass through the system right when the program acts, which the bare hook does not send. "
+    "Not taken: the mask only where Ctrl is not held, or only at the Alt key-up; whether a release opens a "
+    "menu depends on the order the keys went down, and holding the Alt key-up back until the mask is sent "
+    "would leave Alt down whenever the system refuses the sent keys (a window with more rights in front).";
 const char* const IdleLever =
     "the attached key source waits on the program's process (a thread-pool wait) instead of a 500 ms poll "
     "(50-60 ms per minute before). Under Wine it must still fetch a message every 4.5 s, or Wine takes its "
     "thread for hung and passes the next key by its hook: that empty timer message is what is charged here. "
-    "On Windows no timer runs.";
+    "On Windows no timer runs: the key source's test runs it as Windows needs it (--hook-as-windows) and "
+    "counts no wake in 6.5 s once attached.";
 const char* const HookLever =
     "the hook only matches and posts (the masking key went out of it: p99 from about 5 ms to 0.5 ms). Each "
     "post and each CallNextHookEx is a request to the Wine server, whose queue the benchmark's own look for "

@@ -28,6 +28,7 @@ TEST(KeySourceOptionsTest, ArgumentsGiveTheStandInAndTheStopRequest)
         {{"--with-program", "--fn-key", "apps"}, true, 0x5D, false},  // as Hotkey.exe starts it
         {{"--drop-hook"}, true, 0, false},                           // the tests' switches
         {{"--desktop-switched"}, true, 0, false},
+        {{"--hook-as-windows"}, true, 0, false},
         {{"--fn-key"}, false, 0, false},
         {{"--fn-key", "0"}, false, 0, false},
         {{"--fn-key", "255"}, false, 0, false},

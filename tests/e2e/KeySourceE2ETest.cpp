@@ -3,6 +3,7 @@
 // from the windows, everything else reaches the foreground window unchanged.
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/MainFormHarness.h"
+#include "tools/HotkeyKeys/KeySourceOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -619,6 +620,52 @@ TEST(KeySourceLifetimeE2ETest, RunsBeforeAndAfterTheProgramAsTheOneKeySourceOfTh
     ASSERT_TRUE(stop.Ended(20000, exitCode));
     EXPECT_EQ(exitCode, 0u);
     EXPECT_TRUE(source->Ended(20000, exitCode)) << "--stop ends the running key source";
+}
+
+// How many times the key source woke only to keep its hook alive.
+LRESULT IdleWakes()
+{
+    DWORD_PTR wakes = 0;
+    SendMessageTimeoutA(KeySourceWindow(), KeySourceIdleWakesMessage, 0, 0, SMTO_ABORTIFHUNG, 2000, &wakes);
+    return LRESULT(wakes);
+}
+
+// Windows passes keys to a low-level hook for as long as its thread waits in
+// GetMessage; Wine passes none once the thread has fetched no message for
+// five seconds. With --hook-as-windows the key source runs as on Windows:
+// attached, it wakes for nothing (its keys would then go by under Wine, so
+// only that is checked). As shipped under Wine it wakes now and then, and a
+// combination typed after a longer quiet works at its first press: its first
+// modifier would otherwise go by the hook.
+TEST(KeySourceIdleE2ETest, AttachedItWakesOnlyWhereTheSystemPassesAnIdleHookBy)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    for (const bool asWindows : {true, false}) {
+        SCOPED_TRACE(asWindows ? "kept as on Windows" : "as shipped, under Wine");
+        auto source = StartKeySource(asWindows ? "--hook-as-windows" : "");
+        ASSERT_TRUE(source->Running());
+        auto run = StartProgram(LifetimeTable(recorder));
+        ASSERT_NE(run, nullptr);
+        ASSERT_TRUE(KeysReachTheProgram(run->MainWindow()));
+        const LRESULT before = IdleWakes();
+        const long started = StartCount(recorder);
+        Sleep(6500);
+        if (!asWindows) {
+            PressKeys({VK_LCONTROL, VK_LMENU, VK_LSHIFT, 'K'});
+            EXPECT_TRUE(WaitUntil([&] { return StartCount(recorder) == started + 1; }, 3000));
+        }
+        const LRESULT wakes = IdleWakes() - before;
+        if (asWindows)
+            EXPECT_EQ(wakes, 0);
+        else
+            EXPECT_GE(wakes, 1);
+        ASSERT_TRUE(run->Close());
+        KeySourceProcess stop("--stop");
+        DWORD exitCode = 99;
+        ASSERT_TRUE(stop.Ended(20000, exitCode));
+        ASSERT_TRUE(source->Ended(20000, exitCode));
+    }
 }
 
 // A key source killed while a move key is held: the program notices its

@@ -35,7 +35,8 @@ constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and
 // Wine passes a low-level hook no key while the hooking thread has not
 // fetched a message for five seconds, even when it waits in GetMessage (it
 // counts as hung); Windows has no such rule. Under Wine alone, the attached
-// key source fetches one empty timer message this often.
+// key source fetches one empty timer message this often (--hook-as-windows
+// lets a test see the key source as Windows runs it).
 constexpr UINT WineKeepAwakeMs = 4500;
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 // Asks the running key source to drop its hook as Windows would, silently.
@@ -290,10 +291,11 @@ bool SystemHoldsKey(unsigned virtualKey)
 
 class KeySource {
 public:
-    KeySource(HWND window, unsigned fnStandIn, bool withProgram)
+    KeySource(HWND window, unsigned fnStandIn, bool withProgram, bool keepHookAwake)
         : window_(window),
           matcher_(fnStandIn, SystemHoldsKey),
           withProgram_(withProgram),
+          keepHookAwake_(keepHookAwake),
           program_(withProgram ? ParentProcessId() : 0)
     {
         matcher_.SetRepeatSilenceLimit(RepeatSilenceLimitMs());
@@ -419,7 +421,7 @@ private:
         if (!programEnd_.Start(window_, target_))
             return;
         KillTimer(window_, PollTimerId);
-        if (RunsUnderWine())
+        if (keepHookAwake_)
             SetTimer(window_, KeepAwakeTimerId, WineKeepAwakeMs, nullptr);
     }
 
@@ -453,6 +455,7 @@ private:
     HWND window_;
     KeyMatcher matcher_;
     bool withProgram_;
+    bool keepHookAwake_;  // the system passes no key to a hook whose thread fetched no message for a while
     DWORD program_;  // the program that started it, with --with-program
     bool silenceWatched_ = false;  // the silence timer runs
     KeySourceBlock block_;
@@ -472,6 +475,8 @@ DWORD LastHookCall = 0;
 constexpr DWORD HookQuietForLossMs = 250;
 
 HookTimes TimesOfHook;
+// Timer messages fetched only to keep the hook alive, for a test to read.
+LRESULT IdleWakes = 0;
 
 LRESULT HandleKey(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -535,6 +540,8 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
             Running->Poll();
         if (Running && wParam == SilenceTimerId)
             Running->CheckSilence();
+        if (wParam == KeepAwakeTimerId)
+            ++IdleWakes;
         return 0;
     case WM_INPUT:
         OnRawInput(lParam);
@@ -551,6 +558,8 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
         return 0;
     case HookTimesMessage:
         return TimesOfHook.Answer(wParam, lParam);
+    case KeySourceIdleWakesMessage:
+        return IdleWakes;
     case WM_POWERBROADCAST:
         if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)
             ReinstallHook();
@@ -625,7 +634,7 @@ int RunKeySource(HINSTANCE instance, const KeySourceOptions& options)
     HWND window = CreateKeySourceWindow(instance);
     if (!window)
         return 1;
-    KeySource source(window, options.FnStandIn, options.WithProgram);
+    KeySource source(window, options.FnStandIn, options.WithProgram, !options.HookAsWindows && RunsUnderWine());
     Running = &source;
     KeyboardHook hook(LowLevelKeyboardProc);
     if (!hook.Installed()) {

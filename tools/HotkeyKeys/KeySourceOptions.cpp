@@ -60,6 +60,8 @@ bool ParseKeySourceOptions(const std::vector<std::string>& args, KeySourceOption
             options.DropHook = true;
         } else if (args[i] == "--desktop-switched") {
             options.DesktopSwitched = true;
+        } else if (args[i] == "--hook-as-windows") {
+            options.HookAsWindows = true;
         } else if (args[i] == "--fn-key") {
             if (i + 1 == args.size()) {
                 error = "--fn-key needs a key.";

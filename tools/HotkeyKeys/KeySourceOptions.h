@@ -1,8 +1,8 @@
 // The key source's command line:
 //   HotkeyKeys.exe [--fn-key KEY] [--stop]
 // (and switches that are not for users: --with-program, given by Hotkey.exe
-// when it starts the key source, and --drop-hook and --desktop-switched for
-// tests)
+// when it starts the key source, and --drop-hook, --desktop-switched and
+// --hook-as-windows for tests)
 // KEY names the stand-in for the Fn key: a name from the list below or a
 // virtual-key number (decimal or 0x hexadecimal, 1..254).
 #pragma once
@@ -16,7 +16,14 @@ struct KeySourceOptions {
     bool WithProgram = false;  // started by Hotkey.exe: end when that program ends
     bool DropHook = false;     // tests only: the running one loses its hook unnoticed
     bool DesktopSwitched = false;  // tests only: the running one acts as on a desktop switch
+    // Tests only: the hook's thread is kept as Windows needs it, so no timer
+    // keeps it awake under Wine either.
+    bool HookAsWindows = false;
 };
+
+// Tests only, sent to the key source's window: answers how many times the
+// attached key source woke for nothing but to keep its hook alive.
+constexpr unsigned KeySourceIdleWakesMessage = 0x8000 + 7;  // WM_APP + 7
 
 extern const char* const KeySourceUsage;
 
