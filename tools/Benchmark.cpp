@@ -747,10 +747,12 @@ const char* const WarmLever =
 const char* const KeyLever =
     "the key source sends its masking key (for Alt and Win hotkeys) after the hook returns instead of inside "
     "it, and the warm path above got faster: trial runs went from 1.41x to 1.11-1.23x. Left: the two masking "
-    "key events still pass through the system right when the program acts, which the bare hook does not send. "
-    "Not taken: the mask only where Ctrl is not held, or only at the Alt key-up; whether a release opens a "
-    "menu depends on the order the keys went down, and holding the Alt key-up back until the mask is sent "
-    "would leave Alt down whenever the system refuses the sent keys (a window with more rights in front).";
+    "key events still pass through the system right when the program acts, which the bare hook does not send: "
+    "in a trial run of 2000 keys a key source sending no mask at all gave 1.08x (p50) and 1.22x (p95) against "
+    "1.34x and 1.45x with it. Not taken: the mask only where Ctrl is not held, or only at the Alt key-up; "
+    "whether a release opens a menu depends on the order the keys went down, and holding the Alt key-up back "
+    "until the mask is sent would leave Alt down whenever the system refuses the sent keys (a window with "
+    "more rights in front).";
 const char* const IdleLever =
     "the attached key source waits on the program's process (a thread-pool wait) instead of a 500 ms poll "
     "(50-60 ms per minute before). Under Wine it must still fetch a message every 4.5 s, or Wine takes its "
@@ -760,7 +762,10 @@ const char* const IdleLever =
 const char* const HookLever =
     "the hook only matches and posts (the masking key went out of it: p99 from about 5 ms to 0.5 ms). Each "
     "post and each CallNextHookEx is a request to the Wine server, whose queue the benchmark's own look for "
-    "the moved window shares; the tail follows that queue more than the hook's own work.";
+    "the moved window shares; the tail follows that queue more than the hook's own work. In trial runs of 2000 "
+    "keys against 633 us: 441 us with no masking key sent, 540 us without the check for a lost modifier key-up "
+    "(one key-state request per held modifier); both are kept, as they keep menus from opening and keys from "
+    "sticking.";
 
 // ---------------------------------------------------------------- the chart
 
