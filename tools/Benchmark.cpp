@@ -731,14 +731,16 @@ std::string FileSizeText(const std::string& path, double& bytes)
 // hand with the levers pulled).
 const char* const StartUpLever =
     "the tray icon is added once the shown window is idle (a one-shot timer) instead of inside the first "
-    "paint, which took input idle from 1.04-1.12x to 0.96-0.98x in trial runs. Tried since, in runs of "
-    "start-ups alone (40 starts each): the key source started 300 ms after the window shows instead of 10 ms "
-    "gave no change (248 against 249 ms); both programs' processes are made 18-20 ms after the call; timed "
-    "inside the processes (16 starts each, a thread watching for the window to show), the main window showed "
-    "199 ms after its process was made and the design floor's 206 ms, so the gap seen here was not found in "
-    "the program's own steps (reading the table and publishing the key source block take 2-3 ms each before "
-    "the window shows). Kept: the hidden application window (a few ms), as it owns the dialogs and keeps the "
-    "main window off the taskbar.";
+    "paint, which took input idle from 1.04-1.12x to 0.96-0.98x in trial runs. Since then, timed step by step "
+    "inside both programs against this benchmark's launch (50 starts): both reach WinMain 122 ms after the "
+    "launch; the design floor shows its window 57 ms later, the program 74 ms later. The first window a "
+    "process makes costs about 22 ms in either, and the combo box 13 ms in either; the program's extra steps "
+    "are its main window as a second top-level window beside the hidden application window (about 7 ms), "
+    "publishing the key source block (2 ms), reading the table and making its rows (3 ms) and setting up the "
+    "pictures and the title band (2 ms). Not taken: the application window owns the dialogs and keeps the "
+    "main window off the taskbar, the key source block holds the armed slots as the rows are made, and the "
+    "rows show with the window. Starting the key source 300 ms after the window shows instead of 10 ms gave "
+    "no change (248 against 249 ms).";
 const char* const WarmLever =
     "the loop takes one GetMessage per message instead of PeekMessage and WaitMessage, and a move asks the "
     "system for no metrics (0.21 ms per step under Wine, needed by a shrink alone): trial runs went from "
