@@ -15,6 +15,7 @@
 
 #include "table/TableCodec.h"
 #include "tools/FloorStep.h"
+#include "tools/HotkeyKeys/KeySourceOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,9 +286,7 @@ HANDLE KeySourceThread()
     return thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread) : nullptr;
 }
 
-// Asks the key source (tools/HotkeyKeys) to time its hook from now on.
-constexpr UINT HookTimesMessage = WM_APP + 3;
-
+// The key source (tools/HotkeyKeys) times its hook from now on.
 bool StartHookTimes()
 {
     HWND window = FindWindowA(KeySourceClass, nullptr);

@@ -43,9 +43,6 @@ constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 constexpr UINT DropHookMessage = WM_APP + 1;
 // Tells the running key source what the system's desktop-switch event tells.
 constexpr UINT DesktopSwitchedMessage = WM_APP + 2;
-// For the benchmark: wParam 0 starts timing the hook afresh, 1 returns the
-// number of hook calls timed, 2 the time of call lParam in nanoseconds.
-constexpr UINT HookTimesMessage = WM_APP + 3;
 // Posted from the thread pool when the attached program's process ends.
 constexpr UINT ProgramEndedMessage = WM_APP + 4;
 // The hook only matches and posts: the masking key goes out right after it
