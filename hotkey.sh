@@ -131,7 +131,7 @@ start_wineserver() {
 
 # One hidden window keeps the virtual desktop process alive between tests.
 keep_desktop_alive() {
-    wine "$BUILD/tools/DesktopKeeper.exe" </dev/null >/dev/null 2>&1 &
+    wine "$BUILD/test-programs/DesktopKeeper.exe" </dev/null >/dev/null 2>&1 &
     sleep 1
 }
 
@@ -175,12 +175,12 @@ restart_wine_desktop() {
 
 # The program with a 2-row and a 100-row table, and the floors beside it.
 prepare_bench_folders() {
-    local bench="$1" tools="$BUILD/tools" release="$BUILD/release"
+    local bench="$1" floors="$BUILD/bench-programs" release="$BUILD/release"
     rm -rf "$bench" && mkdir -p "$bench/two" "$bench/full" "$bench/floors"
     # Each program folder as shipped: Hotkey.exe starts the key source beside it.
     cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$release/HotkeyTable.exe" "$bench/two/"
     cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$bench/full/"
-    cp "$tools/BareWindow.exe" "$tools/DesignFloor.exe" "$tools/BareKeyHook.exe" "$release/HotkeyRC.dll" "$bench/floors/"
+    cp "$floors/BareWindow.exe" "$floors/DesignFloor.exe" "$floors/BareKeyHook.exe" "$release/HotkeyRC.dll" "$bench/floors/"
 }
 
 # The commit the figures are of; "-modified" when the programs' code differs from it.
@@ -213,10 +213,10 @@ verb_bench() {
         local samples="$bench/batch$batch.txt"
         echo "load $(cut -d' ' -f1 /proc/loadavg)" >"$samples"
         say "Benchmark batch $batch of $count (load $(cut -d' ' -f1-3 /proc/loadavg))"
-        wine "$BUILD/tools/benchmark.exe" batch "$(winepath -w "$bench")" "$(winepath -w "$samples")" $quick </dev/null
+        wine "$BUILD/bench-programs/benchmark.exe" batch "$(winepath -w "$bench")" "$(winepath -w "$samples")" $quick </dev/null
         batches+=("$(winepath -w "$samples")")
     done
-    wine "$BUILD/tools/benchmark.exe" report "$(winepath -w "$bench")" "$(winepath -w "$out_dir/benchmarks.md")" \
+    wine "$BUILD/bench-programs/benchmark.exe" report "$(winepath -w "$bench")" "$(winepath -w "$out_dir/benchmarks.md")" \
         "$(winepath -w "$bench/chart.mvg")" benchmarks.png "$commit" "${batches[@]}" </dev/null
     stop_wine_and_display
     trap - EXIT
@@ -253,7 +253,7 @@ prepare_run_prefix() {
 }
 
 run_control() {
-    wine "$BUILD/tools/runcontrol.exe" "$@" </dev/null >/dev/null 2>&1
+    wine "$BUILD/test-programs/runcontrol.exe" "$@" </dev/null >/dev/null 2>&1
 }
 
 # Hotkey.exe starts its key source itself. A second start ends at once;
@@ -303,7 +303,7 @@ verb_stop() {
         end_stale_run
         return 0
     fi
-    [ -f "$BUILD/tools/runcontrol.exe" ] || build_targets runcontrol
+    [ -f "$BUILD/test-programs/runcontrol.exe" ] || build_targets runcontrol
     local closed=0
     run_control close 30 || closed=$?
     if [ "$closed" = 2 ]; then

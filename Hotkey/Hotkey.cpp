@@ -12,6 +12,7 @@
 #include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
 #include "platform/FilePaths.h"
+#include "platform/ProgramNames.h"
 #include "platform/ProgramPlace.h"
 #include "platform/TApplication.h"
 #include "platform/TComboBox.h"
@@ -96,11 +97,11 @@ void ShowLook(TImageList* list, int entry, TImage* picture)
 
 }  // namespace
 
-THotkeyForm::THotkeyForm(TComponent* owner) : TForm(owner, "THotkeyForm")
+THotkeyForm::THotkeyForm(TComponent* owner) : TForm(owner, MainWindowClassName)
 {
     HotkeyForm = this;
     BorderStyle = bsNone;
-    Caption = "HotkeyForm";
+    Caption = MainWindowCaption;
     ClientWidth = 500;
     ClientHeight = 358;
     Left = 392;

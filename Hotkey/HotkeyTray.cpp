@@ -4,6 +4,7 @@
 #include "Hotkey/Hotkey.h"
 
 #include "actions/SlotPause.h"
+#include "platform/ProgramNames.h"
 #include "platform/RunAtLogon.h"
 #include "platform/TApplication.h"
 #include "platform/TPopupMenu.h"
@@ -116,7 +117,7 @@ void THotkeyForm::OnShowRunning(TMessage&)
 
 bool ShowRunningInstance()
 {
-    HWND running = FindWindowA("THotkeyForm", "HotkeyForm");
+    HWND running = FindWindowA(MainWindowClassName, MainWindowCaption);
     if (!running)
         return false;
     DWORD processId = 0;

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-Seam<std::string> KeySourceBlockName{"Local\\HotkeyKeySourceSlots"};
+Seam<std::string> KeySourceBlockName{KeySourceBlockBaseName};
 
 namespace {
 

@@ -9,6 +9,7 @@
 // rebuilds its lookup only when something changed.
 #pragma once
 
+#include "platform/ProgramNames.h"
 #include "platform/Seam.h"
 #include "table/HotkeyTable.h"
 
@@ -97,10 +98,6 @@ private:
     HANDLE mapping_ = nullptr;
     KeySourceBlockLayout* view_ = nullptr;
 };
-
-// Posted by the program to the key source as its main window (wParam) goes:
-// the key source need not look for that itself.
-constexpr UINT KeySourceProgramEndsMessage = WM_APP + 6;
 
 // The main window's block, published from its construction and written by
 // the four hooks; a slot index outside 0..99 is ignored.

@@ -8,7 +8,6 @@
 #include "platform/Messages.h"
 #include "platform/ProgramPlace.h"
 
-const char* const KeySourceFileName = "HotkeyKeys.exe";
 const char* const KeySourceMissingMessage =
     "The key source HotkeyKeys.exe was not found beside Hotkey.exe, so no hotkey works.";
 const char* const KeySourceGivenUpMessage =
@@ -69,8 +68,6 @@ std::wstring KeySourceArguments(const std::string& fnStandIn)
 
 namespace {
 
-const char* const InstanceMutexName = "Local\\HotkeyKeysInstance";
-const char* const KeySourceWindowClass = "THotkeyKeysWindow";
 constexpr UINT_PTR LookTimerId = 0x4B4B;
 constexpr UINT LookAgainMs = 1000;
 
@@ -157,7 +154,7 @@ void WaitFor(HANDLE process)
 
 bool KeySourceInstanceExists()
 {
-    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, InstanceMutexName);
+    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, KeySourceInstanceMutexName);
     if (!existing)
         return false;
     CloseHandle(existing);
@@ -209,7 +206,7 @@ void StartOurs()
 
 void AskStrangerToStop()
 {
-    HWND stranger = FindWindowA(KeySourceWindowClass, nullptr);
+    HWND stranger = FindWindowA(KeySourceWindowClassName, nullptr);
     if (stranger)
         PostMessageA(stranger, WM_CLOSE, 0, 0);
 }
@@ -267,7 +264,7 @@ void KeepKeySource(HWND mainWindow, const std::string& fnStandIn, const std::str
 
 void TellKeySourceTheProgramEnds(HWND mainWindow)
 {
-    if (HWND keySource = FindWindowA(KeySourceWindowClass, nullptr))
+    if (HWND keySource = FindWindowA(KeySourceWindowClassName, nullptr))
         PostMessageA(keySource, KeySourceProgramEndsMessage, WPARAM(mainWindow), 0);
 }
 

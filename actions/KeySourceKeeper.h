@@ -4,11 +4,12 @@
 // replaced. What cannot be mended is told once, in plain words.
 #pragma once
 
+#include "platform/ProgramNames.h"
+
 #include <windows.h>
 
 #include <string>
 
-extern const char* const KeySourceFileName;
 extern const char* const KeySourceMissingMessage;
 extern const char* const KeySourceGivenUpMessage;
 

@@ -4,11 +4,10 @@
 #include "actions/KeySourceKeeper.h"
 #include "platform/FilePaths.h"
 #include "platform/TApplication.h"
-#include "tools/HotkeyKeys/KeySourceOptions.h"
+#include "table/StandInKeys.h"
 
 #include <cstring>
 
-const char* const SingleInstanceMutexName = "VexaHotkeyMutex";
 const char* const ColourDepthMessage =
     "This Hotkey Program can only be executed at or above 256 color mode. \n Program terminated.";
 const char* const PathTooLongMessage =

@@ -2,6 +2,7 @@
 // the executable's path, then the application object runs the main window.
 #pragma once
 
+#include "platform/ProgramNames.h"
 #include "platform/ProgramPlace.h"
 #include "platform/Seam.h"
 
@@ -9,7 +10,6 @@
 
 #include <string>
 
-extern const char* const SingleInstanceMutexName;
 extern const char* const ColourDepthMessage;
 extern const char* const PathTooLongMessage;
 

@@ -3,6 +3,7 @@
 #include "Hotkey/Hotkey.h"
 #include "actions/TableFile.h"
 #include "tests/support/TestSupport.h"
+#include "platform/ProgramNames.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_F(StartupTest, BelowEightBitsPerPixelRefusesWithTheColourMessage)
     watcher.join();
     EXPECT_EQ(shown, ColourDepthMessage);
     EXPECT_EQ(HotkeyForm, nullptr);
-    EXPECT_EQ(FindProcessWindow(GetCurrentProcessId(), "THotkeyForm"), nullptr);
+    EXPECT_EQ(FindProcessWindow(GetCurrentProcessId(), MainWindowClassName), nullptr);
 }
 
 TEST_F(StartupTest, AtEightBitsPerPixelTheMainWindowRuns)
@@ -57,7 +58,7 @@ TEST_F(StartupTest, AtEightBitsPerPixelTheMainWindowRuns)
     std::thread closer([&] {
         HWND main = nullptr;
         WaitUntil([&] {
-            main = FindProcessWindow(GetCurrentProcessId(), "THotkeyForm", "HotkeyForm");
+            main = FindProcessWindow(GetCurrentProcessId(), MainWindowClassName, MainWindowCaption);
             return main && IsWindowVisible(main);
         });
         sawVisibleMainWindow = main && IsWindowVisible(main);
@@ -78,7 +79,7 @@ HWND WaitForMainWindow(const ChildProcess& process)
     HWND main = nullptr;
     WaitUntil(
         [&] {
-            main = FindProcessWindow(process.Id(), "THotkeyForm", "HotkeyForm");
+            main = FindProcessWindow(process.Id(), MainWindowClassName, MainWindowCaption);
             return main && IsWindowVisible(main);
         },
         30000);

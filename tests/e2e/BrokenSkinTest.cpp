@@ -1,6 +1,7 @@
 // A skin module that lacks one of its pictures: the start-up shows the error
 // and the program ends.
 #include "tests/e2e/ProgramRun.h"
+#include "platform/ProgramNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(BrokenSkinTest, AModuleWithoutAllThreePicturesEndsTheStartUpWithTheError)
         },
         30000);
     EXPECT_NE(text.find("Resource 2 not found"), std::string::npos) << text;
-    HWND main = FindProcessWindow(program.Id(), "THotkeyForm");
+    HWND main = FindProcessWindow(program.Id(), MainWindowClassName);
     EXPECT_TRUE(main == nullptr || !IsWindowVisible(main)) << "no main window opens";
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     DWORD exitCode = 99;

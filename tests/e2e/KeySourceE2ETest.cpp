@@ -3,7 +3,7 @@
 // from the windows, everything else reaches the foreground window unchanged.
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/MainFormHarness.h"
-#include "tools/HotkeyKeys/KeySourceOptions.h"
+#include "platform/ProgramNames.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int Step = 4;
 constexpr UINT WtsSessionLock = 7;  // WTS_SESSION_LOCK
-const char* const KeySourceWindowClass = "THotkeyKeysWindow";
 
 RECT Bounds(HWND window)
 {
@@ -223,7 +222,7 @@ void EnterPrivateDesktop()
 std::unique_ptr<ProgramRun> StartProgram(const std::vector<uint8_t>& table, const RunSetup& setup = {})
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        WaitUntil([] { return !MutexExists("VexaHotkeyMutex"); }, 300000);
+        WaitUntil([] { return !MutexExists(SingleInstanceMutexName); }, 300000);
         auto run = std::make_unique<ProgramRun>(table, setup);
         if (run->Start())
             return run;
@@ -234,7 +233,7 @@ std::unique_ptr<ProgramRun> StartProgram(const std::vector<uint8_t>& table, cons
 // The key source of the session (of the test's desktop), whoever started it.
 HWND KeySourceWindow()
 {
-    return FindWindowA(KeySourceWindowClass, nullptr);
+    return FindWindowA(KeySourceWindowClassName, nullptr);
 }
 
 DWORD KeySourceProcessId()
@@ -259,7 +258,7 @@ void KillProcess(DWORD id)
 
 std::unique_ptr<KeySourceProcess> StartKeySource(const std::string& arguments)
 {
-    WaitUntil([] { return !MutexExists("Local\\HotkeyKeysInstance"); }, 60000);
+    WaitUntil([] { return !MutexExists(KeySourceInstanceMutexName); }, 60000);
     auto source = std::make_unique<KeySourceProcess>(arguments);
     WaitUntil([&] { return source->Window() != nullptr || !source->Running(); });
     return source;
@@ -739,9 +738,9 @@ TEST(KeySourceStrangerE2ETest, AKeySourceThatNeverAttachesIsAskedToStopAndReplac
 {
     EnterPrivateDesktop();
     const std::string recorder = CopyRecorder();
-    WaitUntil([] { return !MutexExists("Local\\HotkeyKeysInstance"); }, 60000);
-    HANDLE name = CreateMutexA(nullptr, FALSE, "Local\\HotkeyKeysInstance");
-    HWND stranger = MakeOwnWindow(KeySourceWindowClass, StrangerProcedure, "HotkeyKeys", WS_POPUP, RECT{}, WS_EX_TOOLWINDOW);
+    WaitUntil([] { return !MutexExists(KeySourceInstanceMutexName); }, 60000);
+    HANDLE name = CreateMutexA(nullptr, FALSE, KeySourceInstanceMutexName);
+    HWND stranger = MakeOwnWindow(KeySourceWindowClassName, StrangerProcedure, "HotkeyKeys", WS_POPUP, RECT{}, WS_EX_TOOLWINDOW);
     ASSERT_NE(stranger, nullptr);
 
     auto run = StartProgram(LifetimeTable(recorder));

@@ -5,6 +5,7 @@
 #include "platform/FilePaths.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/MainFormHarness.h"
+#include "platform/ProgramNames.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(NonAnsiFolderTest, TheProgramFindsAndKeepsItsFilesInItsOwnFolder)
     HWND main = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            main = FindProcessWindow(program.Id(), "THotkeyForm", "HotkeyForm");
+            main = FindProcessWindow(program.Id(), MainWindowClassName, MainWindowCaption);
             return main && IsWindowVisible(main);
         },
         30000));

@@ -1,4 +1,5 @@
 #include "tests/e2e/ProgramRun.h"
+#include "platform/ProgramNames.h"
 
 #include <psapi.h>
 
@@ -34,7 +35,7 @@ bool ProgramRun::Start()
         return false;
     WaitUntil(
         [&] {
-            main_ = FindProcessWindow(process_->Id(), "THotkeyForm", "HotkeyForm");
+            main_ = FindProcessWindow(process_->Id(), MainWindowClassName, MainWindowCaption);
             return main_ && IsWindowVisible(main_);
         },
         30000);

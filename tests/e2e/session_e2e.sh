@@ -5,7 +5,7 @@
 #   session_e2e.sh RELEASE_DIR TOOLS_DIR WORK_DIR
 set -euo pipefail
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
-release="$1"; tools="$2"; work="$3"
+release="$1"; programs="$2"; work="$3"
 
 export WINEPREFIX="$work/session-prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -28,7 +28,7 @@ head -c 80 /dev/zero >>"$program/Hotkey.tbl"
 cp "$program/Hotkey.tbl" "$work/session-expected.tbl"
 
 (cd "$program" && wine ./Hotkey.exe </dev/null >/dev/null 2>&1 &)
-keysource() { wine "$tools/keysource.exe" "$@" </dev/null; }
+keysource() { wine "$programs/keysource.exe" "$@" </dev/null; }
 up=no
 for _ in $(seq 1 150); do if keysource raw 0 0 0 2>/dev/null; then up=yes; break; fi; sleep 0.2; done
 [ "$up" = yes ] || { echo "FAIL: the main window did not come up"; exit 1; }

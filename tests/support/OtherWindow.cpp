@@ -1,6 +1,6 @@
 // A window of another process for the window actions: resizable, with
 // minimize and maximize boxes, in front when it starts. Ends when closed.
-#include "tools/OneWindowProgram.h"
+#include "bench/OneWindowProgram.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/FilePaths.h"
+#include "platform/ProgramNames.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -286,7 +287,7 @@ bool KeySourceProcess::Running() const
 
 HWND KeySourceProcess::Window() const
 {
-    return FindProcessWindow(info_.dwProcessId, "THotkeyKeysWindow");
+    return FindProcessWindow(info_.dwProcessId, KeySourceWindowClassName);
 }
 
 bool KeySourceProcess::Ended(DWORD timeoutMs, DWORD& exitCode) const

@@ -1,8 +1,8 @@
-#include "tools/HotkeyTable/TableFileAccess.h"
+#include "tabletool/TableFileAccess.h"
 
 #include "actions/TableFile.h"
-#include "app/Startup.h"
 #include "platform/FilePaths.h"
+#include "platform/ProgramNames.h"
 #include "platform/SystemReason.h"
 #include "table/TableCodec.h"
 
@@ -125,8 +125,8 @@ bool ProgramRuns(const std::string& tablePath)
     CloseHandle(mutex);
     const std::wstring target = FullFolder(WidePath(tablePath));
     bool seen = false;
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"THotkeyForm", nullptr); window;
-         window = FindWindowExW(nullptr, window, L"THotkeyForm", nullptr)) {
+    for (HWND window = FindWindowExA(nullptr, nullptr, MainWindowClassName, nullptr); window;
+         window = FindWindowExA(nullptr, window, MainWindowClassName, nullptr)) {
         const std::wstring folder = ProgramFolderOfWindow(window);
         if (folder.empty() || target.empty() || lstrcmpiW(folder.c_str(), target.c_str()) == 0)
             return true;

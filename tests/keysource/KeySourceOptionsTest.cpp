@@ -1,5 +1,5 @@
 // The key source's command line: the Fn stand-in by name or number, --stop.
-#include "tools/HotkeyKeys/KeySourceOptions.h"
+#include "keysource/KeySourceOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 //   runcontrol close [SECONDS]   closes the main window as the user would (the
 //                                 program writes its table) and waits for the end
 // Exit code 0 when done, 1 when no program runs, 2 when it did not end in time.
+#include "platform/ProgramNames.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -12,12 +14,11 @@
 
 namespace {
 
-const char* const MainWindowClass = "THotkeyForm";
 
 HWND WaitForMainWindow(DWORD seconds)
 {
     for (DWORD waited = 0;; waited += 100) {
-        HWND window = FindWindowA(MainWindowClass, nullptr);
+        HWND window = FindWindowA(MainWindowClassName, nullptr);
         if (window || waited >= seconds * 1000)
             return window;
         Sleep(100);
@@ -81,7 +82,7 @@ int BringToFront(DWORD seconds)
 
 int CloseAndWait(DWORD seconds)
 {
-    HWND window = FindWindowA(MainWindowClass, nullptr);
+    HWND window = FindWindowA(MainWindowClassName, nullptr);
     if (!window)
         return 1;
     DWORD processId = 0;

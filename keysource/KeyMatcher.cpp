@@ -1,4 +1,4 @@
-#include "tools/HotkeyKeys/KeyMatcher.h"
+#include "keysource/KeyMatcher.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The HotkeyTable commands over files kept in memory.
 #include "table/TableCodec.h"
 #include "table/TableText.h"
-#include "tools/HotkeyTable/TableTextCommand.h"
+#include "tabletool/TableTextCommand.h"
 
 #include <gtest/gtest.h>
 

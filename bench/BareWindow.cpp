@@ -1,9 +1,9 @@
 // The floor the benchmark measures the program against: a bare Win32
 // program with one window of the main window's size, which on a WM_USER
 // key-down moves the foreground window (itself, in the benchmark) one step
-// with the calls the program makes (tools/FloorStep.h).
-#include "tools/FloorStep.h"
-#include "tools/OneWindowProgram.h"
+// with the calls the program makes (bench/FloorStep.h).
+#include "bench/FloorStep.h"
+#include "bench/OneWindowProgram.h"
 
 namespace {
 LRESULT CALLBACK BareProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)

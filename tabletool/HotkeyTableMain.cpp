@@ -1,6 +1,6 @@
 // HotkeyTable: the table file as text and back, for scripts and backups.
-#include "tools/HotkeyTable/TableFileAccess.h"
-#include "tools/HotkeyTable/TableTextCommand.h"
+#include "tabletool/TableFileAccess.h"
+#include "tabletool/TableTextCommand.h"
 
 #include <string>
 #include <vector>

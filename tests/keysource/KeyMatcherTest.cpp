@@ -1,6 +1,6 @@
 // The key source's decisions: modifier state, slot lookup, held keys,
 // auto-repeats, the Fn stand-in and the key-ups owed for lost ones.
-#include "tools/HotkeyKeys/KeyMatcher.h"
+#include "keysource/KeyMatcher.h"
 
 #include <gtest/gtest.h>
 

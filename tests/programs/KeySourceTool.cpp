@@ -8,6 +8,8 @@
 //   keysource wait-shown CLASS [SECONDS]          (waits until a window of CLASS
 //                                                  is shown and done with its
 //                                                  own self-click)
+#include "platform/ProgramNames.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
         return WaitUntilShown(argv[2], seconds);
     }
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "raw") == 0) {
-        HWND window = FindWindowA(argc == 6 ? argv[5] : "THotkeyForm", nullptr);
+        HWND window = FindWindowA(argc == 6 ? argv[5] : MainWindowClassName, nullptr);
         return window ? PostRaw(window, argv) : 1;
     }
     if (argc < 3)
@@ -91,7 +93,7 @@ int main(int argc, char** argv)
     } else if (argc != 3) {
         return Usage();
     }
-    HWND window = FindWindowA("THotkeyForm", nullptr);
+    HWND window = FindWindowA(MainWindowClassName, nullptr);
     if (!window) {
         std::fprintf(stderr, "keysource: no running Hotkey program (window class THotkeyForm)\n");
         return 1;

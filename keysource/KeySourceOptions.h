@@ -21,18 +21,7 @@ struct KeySourceOptions {
     bool HookAsWindows = false;
 };
 
-// Sent to the key source's window by the benchmark: wParam 0 starts timing
-// the hook afresh, 1 returns the number of hook calls timed, 2 the time of
-// call lParam in nanoseconds.
-constexpr unsigned HookTimesMessage = 0x8000 + 3;  // WM_APP + 3
-// Tests only, sent to the key source's window: answers how many times the
-// attached key source woke for nothing but to keep its hook alive.
-constexpr unsigned KeySourceIdleWakesMessage = 0x8000 + 7;  // WM_APP + 7
-
 extern const char* const KeySourceUsage;
-
-// The virtual key a stand-in name or number gives; 0 when it names none.
-unsigned StandInKeyFromText(const std::string& text);
 
 // Reads the arguments after the program's name; false (with the reason in
 // error) for an unknown option or a bad key.

@@ -1,4 +1,4 @@
-#include "tools/HotkeyTable/TableTextCommand.h"
+#include "tabletool/TableTextCommand.h"
 
 #include "table/TableCodec.h"
 #include "table/TableText.h"

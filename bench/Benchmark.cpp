@@ -14,8 +14,8 @@
 #include <psapi.h>
 
 #include "table/TableCodec.h"
-#include "tools/FloorStep.h"
-#include "tools/HotkeyKeys/KeySourceOptions.h"
+#include "bench/FloorStep.h"
+#include "platform/ProgramNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,6 @@ struct Counts {
 constexpr double TailSamples = 100;
 constexpr double LookPauseSeconds = 50e-6;
 constexpr int Step = 3;
-const char* const KeySourceClass = "THotkeyKeysWindow";
 
 using Samples = std::map<std::string, std::vector<double>>;
 
@@ -136,7 +135,7 @@ void EndProcess(PROCESS_INFORMATION& process)
 // none, as a user's start does.
 void WaitForNoKeySource()
 {
-    WaitFor([] { return FindWindowA(KeySourceClass, nullptr) == nullptr; }, 10);
+    WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) == nullptr; }, 10);
 }
 
 void Stop(Running& running)
@@ -281,15 +280,15 @@ bool WaitForHook(HWND window)
 // The main thread of the running key source, for its CPU time.
 HANDLE KeySourceThread()
 {
-    HWND window = FindWindowA(KeySourceClass, nullptr);
+    HWND window = FindWindowA(KeySourceWindowClassName, nullptr);
     const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
     return thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread) : nullptr;
 }
 
-// The key source (tools/HotkeyKeys) times its hook from now on.
+// The key source (keysource/) times its hook from now on.
 bool StartHookTimes()
 {
-    HWND window = FindWindowA(KeySourceClass, nullptr);
+    HWND window = FindWindowA(KeySourceWindowClassName, nullptr);
     DWORD_PTR answer = 0;
     return window && SendMessageTimeoutA(window, HookTimesMessage, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
 }
@@ -297,7 +296,7 @@ bool StartHookTimes()
 std::vector<double> ReadHookTimes()
 {
     std::vector<double> seconds;
-    HWND window = FindWindowA(KeySourceClass, nullptr);
+    HWND window = FindWindowA(KeySourceWindowClassName, nullptr);
     const LRESULT count = window ? SendMessageA(window, HookTimesMessage, 1, 0) : 0;
     for (LRESULT i = 0; i < count; ++i)
         seconds.push_back(double(SendMessageA(window, HookTimesMessage, 2, i)) / 1e9);
@@ -316,8 +315,8 @@ struct Bench {
           counts(batchCounts),
           bare{benchDir + "floors\\BareWindow.exe", benchDir + "floors\\", "BareWindow"},
           floor{benchDir + "floors\\DesignFloor.exe", benchDir + "floors\\", "DesignFloor"},
-          two{benchDir + "two\\Hotkey.exe", benchDir + "two\\", "THotkeyForm"},
-          full{benchDir + "full\\Hotkey.exe", benchDir + "full\\", "THotkeyForm"}
+          two{benchDir + "two\\Hotkey.exe", benchDir + "two\\", MainWindowClassName},
+          full{benchDir + "full\\Hotkey.exe", benchDir + "full\\", MainWindowClassName}
     {
     }
 
@@ -417,7 +416,7 @@ struct Bench {
             Stop(twoRun);
             return;
         }
-        WaitFor([] { return FindWindowA(KeySourceClass, nullptr) != nullptr; }, 10);
+        WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
         BringToFront(target);
         WaitForHook(target);
         if (StartHookTimes() && KeyBlock("key.two", target))
@@ -893,7 +892,7 @@ std::string LoadText(const Report& report)
 void WriteIntroduction(std::ostream& out, size_t batchCount, const std::string& commit)
 {
     out << "# Performance figures\n\n"
-        << "Written by `./hotkey.sh bench` (`tools/Benchmark.cpp`) under Wine on a private display, of the\n"
+        << "Written by `./hotkey.sh bench` (`bench/Benchmark.cpp`) under Wine on a private display, of the\n"
         << "build of commit `" << commit << "`. It is written again with every change to the programs' code. Every\n"
         << "figure is a ratio to a floor measured in the same run, interleaved with the program: absolute\n"
         << "times depend on the machine and on what else runs, and are shown only to read the ratios.\n"
@@ -903,8 +902,8 @@ void WriteIntroduction(std::ostream& out, size_t batchCount, const std::string& 
         << "percentile is shown only where every batch has at least " << Format("%.0f", TailSamples)
         << " samples beyond it (p99 needs\n"
         << "10,000); the medians of start-up rest on the starts of each batch, as counted below.\n\n"
-        << "The floors, built and stripped as the release is: a bare Win32 window (`tools/BareWindow.cpp`),\n"
-        << "and the design floor (`tools/DesignFloor.cpp`): a plain window with only what the design needs\n"
+        << "The floors, built and stripped as the release is: a bare Win32 window (`bench/BareWindow.cpp`),\n"
+        << "and the design floor (`bench/DesignFloor.cpp`): a plain window with only what the design needs\n"
         << "(the three skin pictures decoded, the picture buttons, two check-box report list views with two\n"
         << "rows, the combo box, the notification-area icon added right after the window is shown) and\n"
         << "nothing else. On a slot event both move the foreground window with the calls the program\n"
@@ -914,7 +913,7 @@ void WriteIntroduction(std::ostream& out, size_t batchCount, const std::string& 
         << "same slot events and make the same calls on it. Key-to-action runs keys typed with `SendInput`\n"
         << "(from the letter's key-down until the window moved) through `HotkeyKeys.exe` to the program,\n"
         << "against a bare low-level keyboard hook that posts the same slot event to the design floor\n"
-        << "(`tools/BareKeyHook.cpp`).\n\n";
+        << "(`bench/BareKeyHook.cpp`).\n\n";
 }
 
 void WriteSizes(std::ostream& out, const std::string& benchDir, double& exeBytes, double& keysBytes,

@@ -1,7 +1,7 @@
 // The Linux build's own file side of HotkeyTable on real files: a folder,
 // a missing folder and a read-only table each refused with its own reason.
 #include "table/TableText.h"
-#include "tools/HotkeyTable/TableFileAccess.h"
+#include "tabletool/TableFileAccess.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // page), one for the native Linux build.
 #pragma once
 
-#include "tools/HotkeyTable/TableTextCommand.h"
+#include "tabletool/TableTextCommand.h"
 
 #include <string>
 #include <vector>

@@ -12,8 +12,8 @@
 // a resume or an unlock; held keys are let go on a desktop switch, and when
 // their typematic repeats stop.
 #include "actions/KeySourceBlock.h"
-#include "tools/HotkeyKeys/KeyMatcher.h"
-#include "tools/HotkeyKeys/KeySourceOptions.h"
+#include "keysource/KeyMatcher.h"
+#include "keysource/KeySourceOptions.h"
 
 #include <windows.h>
 #include <wtsapi32.h>
@@ -26,8 +26,6 @@
 
 namespace {
 
-const char* const InstanceMutexName = "Local\\HotkeyKeysInstance";
-const char* const WindowClassName = "THotkeyKeysWindow";
 constexpr UINT_PTR PollTimerId = 1;
 constexpr UINT_PTR SilenceTimerId = 2;
 constexpr UINT_PTR KeepAwakeTimerId = 3;
@@ -39,15 +37,6 @@ constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and
 // lets a test see the key source as Windows runs it).
 constexpr UINT WineKeepAwakeMs = 4500;
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
-// Asks the running key source to drop its hook as Windows would, silently.
-constexpr UINT DropHookMessage = WM_APP + 1;
-// Tells the running key source what the system's desktop-switch event tells.
-constexpr UINT DesktopSwitchedMessage = WM_APP + 2;
-// Posted from the thread pool when the attached program's process ends.
-constexpr UINT ProgramEndedMessage = WM_APP + 4;
-// The hook only matches and posts: the masking key goes out right after it
-// returns, long before a hand can let go of Alt (Win).
-constexpr UINT SendMaskKeyMessage = WM_APP + 5;
 // Raw key-downs that arrive with no hook call between them: the hook is gone.
 constexpr int UnseenKeyDownsForHookLoss = 2;
 // Marks the masking key events we send, so the hook lets them pass.
@@ -71,7 +60,7 @@ private:
     HANDLE handle_;
 };
 
-// Posts ProgramEndedMessage to the window once the program's process ends:
+// Posts KeySourceProgramEndedMessage to the window once the program's process ends:
 // a wait in the thread pool, so the message loop stays as it is and nothing
 // runs until then.
 class ProgramEndWatch {
@@ -110,7 +99,7 @@ public:
 private:
     static void CALLBACK Ended(void* context, BOOLEAN)
     {
-        PostMessageA(static_cast<ProgramEndWatch*>(context)->notified_, ProgramEndedMessage, 0, 0);
+        PostMessageA(static_cast<ProgramEndWatch*>(context)->notified_, KeySourceProgramEndedMessage, 0, 0);
     }
 
     HWND notified_ = nullptr;
@@ -316,7 +305,7 @@ public:
             return false;
         }
         if (verdict.MaskMenu)
-            PostMessageA(window_, SendMaskKeyMessage, 0, 0);
+            PostMessageA(window_, KeySourceSendMaskKeyMessage, 0, 0);
         if (!silenceWatched_ && matcher_.HoldsKeyboardKeys()) {
             silenceWatched_ = true;
             SetTimer(window_, SilenceTimerId, SilenceCheckMs, nullptr);
@@ -524,7 +513,7 @@ void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWO
 LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case ProgramEndedMessage:
+    case KeySourceProgramEndedMessage:
         if (Running)
             Running->OnProgramEnded();
         return 0;
@@ -543,14 +532,14 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
     case WM_INPUT:
         OnRawInput(lParam);
         return DefWindowProcA(window, message, wParam, lParam);
-    case DropHookMessage:
+    case KeySourceDropHookMessage:
         if (Hook)
             Hook->Remove();  // as the system does: nothing else is told
         return 0;
-    case DesktopSwitchedMessage:
+    case KeySourceDesktopSwitchedMessage:
         ReleaseOnDesktopSwitch();
         return 0;
-    case SendMaskKeyMessage:
+    case KeySourceSendMaskKeyMessage:
         SendMaskKey();
         return 0;
     case HookTimesMessage:
@@ -590,17 +579,17 @@ HWND CreateKeySourceWindow(HINSTANCE instance)
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = KeySourceWindowProc;
     windowClass.hInstance = instance;
-    windowClass.lpszClassName = WindowClassName;
+    windowClass.lpszClassName = KeySourceWindowClassName;
     RegisterClassA(&windowClass);
     // Top-level though never shown: session and end-of-session messages
     // reach top-level windows only.
-    return CreateWindowExA(WS_EX_TOOLWINDOW, WindowClassName, "HotkeyKeys", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+    return CreateWindowExA(WS_EX_TOOLWINDOW, KeySourceWindowClassName, "HotkeyKeys", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                            instance, nullptr);
 }
 
 int TellRunningKeySource(UINT message)
 {
-    HWND running = FindWindowA(WindowClassName, nullptr);
+    HWND running = FindWindowA(KeySourceWindowClassName, nullptr);
     return running && PostMessageA(running, message, 0, 0) ? 0 : 1;
 }
 
@@ -625,7 +614,7 @@ private:
 
 int RunKeySource(HINSTANCE instance, const KeySourceOptions& options)
 {
-    UniqueHandle mutex(CreateMutexA(nullptr, FALSE, InstanceMutexName));
+    UniqueHandle mutex(CreateMutexA(nullptr, FALSE, KeySourceInstanceMutexName));
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return 0;  // one key source per session
     HWND window = CreateKeySourceWindow(instance);
@@ -675,8 +664,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     if (options.Stop)
         return TellRunningKeySource(WM_CLOSE);
     if (options.DropHook)
-        return TellRunningKeySource(DropHookMessage);
+        return TellRunningKeySource(KeySourceDropHookMessage);
     if (options.DesktopSwitched)
-        return TellRunningKeySource(DesktopSwitchedMessage);
+        return TellRunningKeySource(KeySourceDesktopSwitchedMessage);
     return RunKeySource(instance, options);
 }

@@ -1,4 +1,4 @@
-#include "tools/HotkeyTable/TableFileAccess.h"
+#include "tabletool/TableFileAccess.h"
 
 #include "table/TableCodec.h"
 

@@ -5,7 +5,7 @@
 // two check-box report list views with the program's columns and two rows,
 // the hotkey-kind combo box and the notification-area icon. Like the bare
 // floor, a WM_USER key-down moves the foreground window one step
-// (tools/FloorStep.h).
+// (bench/FloorStep.h).
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -17,7 +17,7 @@
 #include <jpeglib.h>
 
 #include "resources/ResourceIds.h"
-#include "tools/FloorStep.h"
+#include "bench/FloorStep.h"
 
 namespace {
 
