@@ -126,6 +126,9 @@ KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
     // still list armed slots: clear them before naming the new window.
     for (int i = 0; i < SlotCount; ++i)
         block.Store(i, SlotRecord{uint8_t(i), 0, 0, false, false});
+    for (uint32_t& word : view->HookedSlots)
+        StoreWord(word, 0);
+    StoreWord(view->KeySourceState, 0);
     InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->MainWindow),
                           LONG64(reinterpret_cast<uintptr_t>(mainWindow)));
     StoreWord(view->RecordCount, SlotCount);
@@ -174,10 +177,31 @@ void KeySourceBlock::Disarm(int slotIndex)
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
 }
 
-void KeySourceBlock::NameKeySource(DWORD processId)
+void KeySourceBlock::NameKeySource(DWORD processId, uint32_t build)
+{
+    if (!view_)
+        return;
+    // The build first: whoever reads the process id reads its build too.
+    StoreWord(view_->KeySourceBuild, build);
+    StoreWord(view_->KeySourceProcess, processId);
+}
+
+void KeySourceBlock::ReportHookedSlot(int slotIndex, bool hooked)
+{
+    if (!view_ || !IsSlotIndex(slotIndex))
+        return;
+    const uint32_t bit = 1u << (slotIndex % 32);
+    auto* word = reinterpret_cast<volatile LONG*>(&view_->HookedSlots[slotIndex / 32]);
+    if (hooked)
+        InterlockedOr(word, LONG(bit));
+    else
+        InterlockedAnd(word, LONG(~bit));
+}
+
+void KeySourceBlock::ReportState(uint32_t state)
 {
     if (view_)
-        StoreWord(view_->KeySourceProcess, processId);
+        StoreWord(view_->KeySourceState, state);
 }
 
 void KeySourceBlock::ForgetKeySource(DWORD processId)
@@ -190,6 +214,21 @@ void KeySourceBlock::ForgetKeySource(DWORD processId)
 DWORD KeySourceBlock::KeySourceProcess() const
 {
     return view_ ? LoadWord(view_->KeySourceProcess) : 0;
+}
+
+uint32_t KeySourceBlock::KeySourceBuild() const
+{
+    return view_ ? LoadWord(view_->KeySourceBuild) : 0;
+}
+
+bool KeySourceBlock::SlotHooked(int slotIndex) const
+{
+    return view_ && IsSlotIndex(slotIndex) && (LoadWord(view_->HookedSlots[slotIndex / 32]) >> (slotIndex % 32) & 1u);
+}
+
+uint32_t KeySourceBlock::KeySourceState() const
+{
+    return view_ ? LoadWord(view_->KeySourceState) : 0;
 }
 
 HWND KeySourceBlock::MainWindow() const
@@ -227,6 +266,21 @@ void DisarmKeySourceSlot(int slotIndex)
 DWORD PublishedKeySourceProcess()
 {
     return MainWindowBlock.KeySourceProcess();
+}
+
+uint32_t PublishedKeySourceBuild()
+{
+    return MainWindowBlock.KeySourceBuild();
+}
+
+bool KeySourceHooksSlot(int slotIndex)
+{
+    return MainWindowBlock.SlotHooked(slotIndex);
+}
+
+uint32_t PublishedKeySourceState()
+{
+    return MainWindowBlock.KeySourceState();
 }
 
 void ForgetKeySourceProcess(DWORD processId)

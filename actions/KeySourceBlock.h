@@ -9,6 +9,7 @@
 // rebuilds its lookup only when something changed.
 #pragma once
 
+#include "generated/BuildId.h"
 #include "platform/ProgramNames.h"
 #include "platform/Seam.h"
 #include "table/HotkeyTable.h"
@@ -20,6 +21,17 @@
 
 constexpr uint32_t KeySourceBlockMagic = 0x534B4B48;  // "HKKS"
 constexpr uint32_t KeySourceBlockVersion = 2;
+// Changes with every build: the program keeps a key source of its own build
+// only, whatever the layout says. 0 is never a build's id: a key source
+// older than the field leaves it 0.
+constexpr uint32_t ThisBuildId = HotkeyBuildId;
+static_assert(ThisBuildId != 0, "0 stands for a key source that names no build");
+
+// What the attached key source tells of itself, one bit each.
+enum KeySourceStateBit : uint32_t {
+    KeySourceHookInstalled = 1,    // its low-level hook is in
+    FrontWindowOutOfReach = 2,     // the front program runs with more rights: the hook sees no key for it
+};
 
 struct KeySourceBlockLayout {
     uint32_t Magic;              // set last when the block is made ready
@@ -29,10 +41,18 @@ struct KeySourceBlockLayout {
     uint32_t RecordCount;        // SlotCount
     uint32_t Records[SlotCount]; // one packed SlotRecord per slot index
     uint32_t KeySourceProcess;   // the running key source's process id, 0 for none
+    uint32_t KeySourceBuild;     // its ThisBuildId; 0 from a key source older than the field
+    // Slots the key source serves with its hook because another program
+    // registered their keys first, one bit per slot index.
+    uint32_t HookedSlots[(SlotCount + 31) / 32];
+    uint32_t KeySourceState;     // KeySourceStateBit
     uint32_t Reserved;           // keeps the size a multiple of the 64-bit field
 };
 
-static_assert(sizeof(KeySourceBlockLayout) == 32 + 4 * SlotCount, "no padding: both programs share the layout");
+// The same layout up to KeySourceBuild as the blocks of earlier builds: one
+// of them attaches, names itself, and is then told apart by the build.
+static_assert(offsetof(KeySourceBlockLayout, KeySourceBuild) == 28 + 4 * SlotCount, "the old layout first");
+static_assert(sizeof(KeySourceBlockLayout) % 8 == 0, "no padding: both programs share the layout");
 static_assert(offsetof(KeySourceBlockLayout, MainWindow) % 8 == 0, "a 64-bit store must be aligned to be atomic");
 
 struct SlotRecord {
@@ -82,11 +102,18 @@ public:
 
     void Arm(int slotIndex, uint8_t modifier, uint8_t scanCode, bool repeats = false);
     void Disarm(int slotIndex);
-    void NameKeySource(DWORD processId);
+    // The key source names its process and build as it attaches.
+    void NameKeySource(DWORD processId, uint32_t build = ThisBuildId);
     void ForgetKeySource(DWORD processId);
+    // The key source's report: which slots its hook serves, and its state.
+    void ReportHookedSlot(int slotIndex, bool hooked);
+    void ReportState(uint32_t state);
 
     HWND MainWindow() const;
     DWORD KeySourceProcess() const;
+    uint32_t KeySourceBuild() const;
+    bool SlotHooked(int slotIndex) const;
+    uint32_t KeySourceState() const;
     uint32_t Generation() const;
     SlotRecord Record(int slotIndex) const;
 
@@ -107,4 +134,10 @@ void DisarmKeySourceSlot(int slotIndex);
 // The key source process the main window's block names, 0 for none; the
 // program forgets it once that process has ended.
 DWORD PublishedKeySourceProcess();
+// The build the attached key source named, 0 for none or an older one.
+uint32_t PublishedKeySourceBuild();
+// Whether the attached key source serves the slot with its hook (another
+// program holds its keys), and what it says of itself.
+bool KeySourceHooksSlot(int slotIndex);
+uint32_t PublishedKeySourceState();
 void ForgetKeySourceProcess(DWORD processId);
