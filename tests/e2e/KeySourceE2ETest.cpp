@@ -382,7 +382,9 @@ TEST_F(KeySourceE2ETest, RunProgramStartsOncePerPressAndTheKeyNeverReachesAWindo
     front.Collect(VK_CONTROL);
     Sleep(500);
     EXPECT_EQ(StartCount(*recorder_), before + 2) << "once per press, not on the key-up as well";
-    EXPECT_FALSE(front.Saw('R')) << "the armed key was kept from the window in front";
+    // The system turns a registered hotkey's key-down into the hotkey's
+    // message; its key-up goes on to the window in front, and types nothing.
+    EXPECT_EQ(front.FirstDown('R'), nullptr) << "the armed key was kept from the window in front";
     EXPECT_TRUE(front.Saw(VK_MENU)) << "the modifiers themselves go through";
 }
 
