@@ -357,7 +357,11 @@ bool RunsWithMoreRights(HWND window, const std::string& testedAsSuch)
     GetWindowThreadProcessId(window, &processId);
     if (processId == 0 || processId == GetCurrentProcessId())
         return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    // The fuller right first: Wine wants it for the token, Windows gives it
+    // to no program with more rights than ours.
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process)
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process)
         return GetLastError() == ERROR_ACCESS_DENIED;
     bool more = !testedAsSuch.empty() && lstrcmpiA(ProgramFileName(process).c_str(), testedAsSuch.c_str()) == 0;

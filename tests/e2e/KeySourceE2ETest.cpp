@@ -798,6 +798,34 @@ TEST(KeySourceHookE2ETest, AKeyAnotherProgramHeldIsServedByTheHookUntilAnUnlockF
     ASSERT_TRUE(source->Ended(20000, exitCode));
 }
 
+// Windows tells a hook of a program without an administrator's rights
+// nothing of the keys typed into one with them; while such a program is in
+// front and the stand-in has keys to serve, the key source tells the program
+// (whose tip then says so). Wine runs every program with the same rights:
+// the test switch names one that Windows would see as having more.
+TEST(KeySourceHookE2ETest, AProgramWithMoreRightsInFrontIsReportedToTheProgram)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    auto source = StartKeySource("--fn-key apps --out-of-reach other_window.exe");
+    auto run = StartProgram(StandInTable(recorder));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(KeysReachTheProgram(run->MainWindow()));
+    const auto reported = [] { return (PublishedBlock().KeySourceState() & FrontWindowOutOfReach) != 0; };
+    EXPECT_FALSE(reported());
+    {
+        ChildProcess other(TestProgramFolder() + "other_window.exe", TestProgramFolder());
+        EXPECT_TRUE(WaitUntil(reported)) << "in front: out of the hook's reach";
+        ASSERT_TRUE(BringToFront(run->MainWindow()));
+        EXPECT_TRUE(WaitUntil([&] { return !reported(); })) << "our own window in front again";
+    }
+    ASSERT_TRUE(run->Close());
+    KeySourceProcess stop("--stop");
+    DWORD exitCode = 99;
+    ASSERT_TRUE(stop.Ended(20000, exitCode));
+    ASSERT_TRUE(source->Ended(20000, exitCode));
+}
+
 // A key source killed while a move key is held: the program notices its
 // end, stops the window where it was, and starts a key source again; that
 // one ends a repeat left behind by the one before.
