@@ -161,10 +161,18 @@ public:
     // The first selected row, or none.
     TListItem* Selected() const;
 
+    // A line shown inside the list while it has no rows: what to do first.
+    void SetEmptyText(const std::string& text);
+    // The last column takes the width the others leave (or its widest text
+    // when that is wider), so that the list scrolls sideways only when its
+    // texts do not fit.
+    void SetLastColumnFills(bool fills);
+
     // Every LVN_ITEMCHANGED of a row: check mark, selection and focus alike.
     TLVChangeEvent OnChange;
 
     LRESULT HandleNotify(NMHDR* header) override;
+    LRESULT ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -180,6 +188,15 @@ private:
     void PushColor();
     void ItemChanged(const NMLISTVIEW& change);
     LRESULT EndLabelEdit(const NMLVDISPINFOA& edit);
+    void PaintEmptyText();
+    // After rows came or went, or a text changed.
+    void RowsChanged();
+    void FitLastColumn();
+    int WidestTextOfColumn(int column) const;
+
+    std::string emptyText_;
+    bool lastColumnFills_ = false;
+    bool fitting_ = false;
 
     bool checkboxes_ = false;
     bool rowSelect_ = false;

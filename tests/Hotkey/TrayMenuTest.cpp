@@ -64,9 +64,12 @@ protected:
         });
         WriteRunValue.Replace([](const std::string& name, const std::string& command) {
             RunKey[name] = command;
-            return true;
+            return long(ERROR_SUCCESS);
         });
-        DeleteRunValue.Replace([](const std::string& name) { return RunKey.erase(name) == 1; });
+        DeleteRunValue.Replace([](const std::string& name) {
+            RunKey.erase(name);
+            return long(ERROR_SUCCESS);
+        });
         TPopupMenu::TrackPopupMenuFunction.Replace(RecordMenuAndChoose);
         MenusShown = 0;
         ChromeFixture::SetUp();
