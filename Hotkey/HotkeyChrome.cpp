@@ -155,13 +155,14 @@ void THotkeyForm::ShowHotkeyProgram1Click(TObject*)
 // the dialog (the main window's last active popup) must come up above it.
 void THotkeyForm::BringProgramForward()
 {
+    // Read first: raising the main window makes it the last active one.
+    HWND front = LastActivePopup(Handle());
     Application->Restore();
     ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
     // A window pushed off the screen (or left on a monitor since unplugged)
     // could be brought forward and still not be seen.
     BringOntoMonitor(Handle());
     BringAboveOrdinaryWindows(Handle());
-    HWND front = LastActivePopup(Handle());
     if (front != Handle()) {
         BringOntoMonitor(front);
         BringAboveOrdinaryWindows(front);

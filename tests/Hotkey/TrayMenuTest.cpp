@@ -6,6 +6,8 @@
 #include "actions/ProgramOptions.h"
 #include "platform/RunAtLogon.h"
 #include "platform/TComboBox.h"
+#include "platform/WindowPlace.h"
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "platform/TListView.h"
 #include "platform/TPopupMenu.h"
 #include "platform/TTimer.h"
@@ -17,7 +19,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include <atomic>
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace chrome {
 namespace {
@@ -279,6 +284,86 @@ TEST_F(TrayMenuTest, AChoiceThatCannotBeSavedIsToldAndHoldsForTheRun)
     ASSERT_EQ(player.Messages.size(), 1u);
     EXPECT_NE(player.Messages[0].Text.find(folder_ + "Hotkey.ini"), std::string::npos) << player.Messages[0].Text;
     EXPECT_NE(player.Messages[0].Text.find(SystemReasonText(ERROR_DISK_FULL)), std::string::npos);
+}
+
+// A window of another thread, made the foreground window: another program
+// the user clicked while a dialog was open.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow()
+        : thread_([this] {
+              WNDCLASSA windowClass{};
+              windowClass.lpfnWndProc = DefWindowProcA;
+              windowClass.hInstance = GetModuleHandleA(nullptr);
+              windowClass.lpszClassName = "OtherProgramWindow";
+              RegisterClassA(&windowClass);
+              HWND window = CreateWindowExA(0, "OtherProgramWindow", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                            600, 500, nullptr, nullptr, nullptr, nullptr);
+              SetForegroundWindow(window);
+              window_ = window;
+              PumpUntil([this] { return done_.load(); }, 60000);
+              DestroyWindow(window);
+          })
+    {
+        WaitUntil([this] { return window_.load() != nullptr; });
+    }
+    ~OtherProgramWindow()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    HWND Handle() const { return window_; }
+
+private:
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// With a dialog open the main window is disabled: what the user asks to
+// see is the dialog, above it, not a main window that takes no click.
+TEST_F(TrayMenuTest, TheTrayTheShowItemAndASecondStartBringTheOpenDialogForward)
+{
+    const struct {
+        const char* name;
+        std::function<void(THotkeyForm*)> bringForward;
+    } ways[] = {
+        {"a click on the icon",
+         [](THotkeyForm* f) {
+             PostMessageA(f->MainFormTrayIcon->NotifyWindow(), TTrayIcon::CallbackMessage, f->MainFormTrayIcon->IconId(),
+                          WM_LBUTTONUP);
+         }},
+        {"Show Hotkey Program", [](THotkeyForm* f) { f->ShowHotkeyProgram1Click(nullptr); }},
+        {"a second start", [](THotkeyForm* f) { PostMessageA(f->Handle(), WM_SHOWRUNNING, 0, 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        DialogPlayer player;
+        HWND inFront = nullptr;
+        player.OnEditDialog([&](TEditHotkeyForm& d) {
+            OtherProgramWindow other;
+            PumpUntil([&] { return GetForegroundWindow() == other.Handle(); }, 5000);
+            way.bringForward(form_);
+            PumpUntil([&] { return GetForegroundWindow() == d.Handle(); }, 5000);
+            inFront = GetForegroundWindow();
+            d.CancelLabelClick(nullptr);
+        });
+        form_->AddHotkeyButtonClick(nullptr);
+        EXPECT_EQ(inFront, EditHotkeyForm->Handle());
+    }
+}
+
+// A main window pushed off the screen comes back onto it when it is asked for.
+TEST_F(TrayMenuTest, TheMainWindowComesBackOntoTheScreen)
+{
+    SetWindowPos(form_->Handle(), nullptr, 5000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form_->ShowHotkeyProgram1Click(nullptr);
+    RECT frame{};
+    GetWindowRect(form_->Handle(), &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(form_->Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    EXPECT_TRUE(TitleBandReachable(frame, monitor.rcMonitor)) << frame.left << "," << frame.top;
 }
 
 // The block the key source reads is what lets keys through; the rows, the
