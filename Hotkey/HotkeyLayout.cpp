@@ -126,7 +126,7 @@ void THotkeyForm::CreateListViews()
         entry.list->TabOrder = entry.tabOrder;
         AddColumns(entry.list, entry.firstColumn);
         entry.list->SetEmptyText(EmptyListText);
-        entry.list->SetLastColumnFills(true);
+        entry.list->SetColumnsFitTexts(true);
         entry.list->OnChange = onChange;
         entry.list->OnDblClick = [this](TObject* sender) { HotkeyTableListViewDblClick(sender); };
         entry.list->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {

@@ -390,9 +390,9 @@ void TListView::SetEmptyText(const std::string& text)
         InvalidateRect(window, nullptr, TRUE);
 }
 
-void TListView::SetLastColumnFills(bool fills)
+void TListView::SetColumnsFitTexts(bool fit)
 {
-    lastColumnFills_ = fills;
+    columnsFit_ = fit;
     RowsChanged();
 }
 
@@ -405,43 +405,37 @@ void TListView::RowsChanged()
     // back with the last one's going.
     if (!emptyText_.empty() && Items.Count() <= 1)
         InvalidateRect(window, nullptr, TRUE);
-    FitLastColumn();
+    FitColumns();
 }
 
-int TListView::WidestTextOfColumn(int column) const
+int TListView::NeededWidth(int column)
 {
     HWND window = ExistingHandle();
-    int widest = 0;
-    for (int index = 0; index < Items.Count(); ++index) {
-        const TListItem* item = Items[index];
-        const std::string& text = column == 0 ? item->Caption() : column - 1 < item->SubItems.Count()
-                                                                      ? item->SubItems[column - 1]
-                                                                      : std::string();
-        const int width = int(SendMessageA(window, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
-        widest = std::max(widest, width);
-    }
-    return widest;
+    SendMessageA(window, LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    return int(SendMessageA(window, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
 }
 
-void TListView::FitLastColumn()
+void TListView::PutColumnWidth(int column, int width)
+{
+    SendMessageA(ExistingHandle(), LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(width, 0));
+}
+
+void TListView::FitColumns()
 {
     HWND window = ExistingHandle();
-    if (!lastColumnFills_ || !window || Columns.Count() == 0 || fitting_)
-        return;
-    fitting_ = true;  // a new width may bring or take the scroll bar, and call here again
-    // The list's own padding around a sub-item's text.
-    constexpr int TextPadding = 12;
     const int last = Columns.Count() - 1;
+    if (!columnsFit_ || !window || last < 1 || fitting_)
+        return;
+    fitting_ = true;  // a new width may bring or take a scroll bar, and call here again
+    const int first = std::max(Columns[0]->width_, Items.Count() > 0 ? NeededWidth(0) : 0);
+    PutColumnWidth(0, first);
+    const int wanted = Items.Count() > 0 ? NeededWidth(last) : 0;
     RECT client{};
     GetClientRect(window, &client);
     int others = 0;
     for (int column = 0; column < last; ++column)
         others += int(SendMessageA(window, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
-    const int wanted = std::max(int(client.right) - others, WidestTextOfColumn(last) + TextPadding);
-    if (wanted != int(SendMessageA(window, LVM_GETCOLUMNWIDTH, WPARAM(last), 0))) {
-        Columns[last]->width_ = wanted;
-        SendMessageA(window, LVM_SETCOLUMNWIDTH, WPARAM(last), MAKELPARAM(wanted, 0));
-    }
+    PutColumnWidth(last, std::max(int(client.right) - others, wanted));
     fitting_ = false;
 }
 
@@ -472,6 +466,6 @@ LRESULT TListView::ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == WM_PAINT && !emptyText_.empty() && Items.Count() == 0)
         PaintEmptyText();
     if (msg == WM_SIZE)
-        FitLastColumn();
+        FitColumns();
     return result;
 }

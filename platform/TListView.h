@@ -163,10 +163,11 @@ public:
 
     // A line shown inside the list while it has no rows: what to do first.
     void SetEmptyText(const std::string& text);
-    // The last column takes the width the others leave (or its widest text
-    // when that is wider), so that the list scrolls sideways only when its
-    // texts do not fit.
-    void SetLastColumnFills(bool fills);
+    // The first column is at least as wide as its widest caption (with its
+    // check box), its own width the least; the last column takes the width
+    // the others leave, or its widest text when that is wider. The list then
+    // scrolls sideways only when its texts do not fit.
+    void SetColumnsFitTexts(bool fit);
 
     // Every LVN_ITEMCHANGED of a row: check mark, selection and focus alike.
     TLVChangeEvent OnChange;
@@ -191,11 +192,13 @@ private:
     void PaintEmptyText();
     // After rows came or went, or a text changed.
     void RowsChanged();
-    void FitLastColumn();
-    int WidestTextOfColumn(int column) const;
+    void FitColumns();
+    // The width the control itself finds its texts need.
+    int NeededWidth(int column);
+    void PutColumnWidth(int column, int width);
 
     std::string emptyText_;
-    bool lastColumnFills_ = false;
+    bool columnsFit_ = false;
     bool fitting_ = false;
 
     bool checkboxes_ = false;
