@@ -15,7 +15,8 @@
 # - a Run value left by a copy in another folder is pointed here by "Start
 #   with Windows".
 # With SCREENSHOTS=DIR it leaves pictures of the first start's notice, the
-# empty list with a button's tip, and the tray menu's Fn key choices.
+# empty list with a button's tip, the main window with its first hotkey, and
+# the tray menu's Fn key choices.
 #   first_day_e2e.sh RELEASE_DIR PACKAGE_README_TEMPLATE
 set -euo pipefail
 release="$1"; readme_template="$2"
@@ -119,8 +120,7 @@ echo "Hotkey.exe started by a double click in $folder"
 eventually warning_up || fail "the first start said nothing"
 notice=$(shown_window_of_width 299)
 read -r wx wy < <(origin_of "$notice")
-notice_h=$(xwininfo -id "$notice" | awk '/^  Height:/ { print $2 }')
-picture first-start.png 299 "$notice_h" "$wx" "$wy"
+picture first-start.png 299 "$(height_of "$notice")" "$wx" "$wy"
 xdotool key Return
 eventually warning_gone || fail "the first start's notice did not take a real Return"
 echo "the first start told which key plays Fn"
@@ -144,6 +144,8 @@ xdotool type 10; sleep 0.2
 click_at $((dx + 156)) $((dy + 144))  # Apply
 eventually dialog_gone || fail "Apply did not close the dialog"
 main_in_front
+read -r x0 y0 < <(window_origin)
+picture main-window.png 500 358 "$x0" "$y0"
 moved=$(moved_by Menu 1)
 [ "$moved" -ge 10 ] || fail "Apps+1 did not fire the new Fn hotkey (moved $moved)"
 echo "out of the box Apps+1 fires Fn+1: the window moved by $moved pixels"

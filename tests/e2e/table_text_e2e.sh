@@ -156,8 +156,9 @@ read -r x0 y0 < <(window_origin)
 point_at $((x0 + 24)) $((y0 + 256))   # "Disable All Hotkey": a change to save
 xdotool click 1
 eventually warning_up || fail "no warning for a table that cannot be saved in $cyrillic"
-read -r wx wy < <(origin_of "$(shown_window_of_width 299)")
-picture save-failure-cyrillic.png 299 109 "$wx" "$wy"
+warning=$(shown_window_of_width 299)
+read -r wx wy < <(origin_of "$warning")
+picture save-failure-cyrillic.png 299 "$(height_of "$warning")" "$wx" "$wy"
 xdotool key Return
 stop_program
 chmod u+w "$program/$cyrillic/Hotkey.tbl"
