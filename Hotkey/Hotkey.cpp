@@ -344,6 +344,9 @@ void THotkeyForm::Dispatch(TMessage& message)
     case WM_KEYSOURCEENDED:
         OnKeySourceEnded();
         return;
+    case MainWindowKeySourceStateMessage:
+        ShowTrayStatus();
+        return;
     case WM_SHOWRUNNING:
         OnShowRunning(message);
         return;

@@ -126,6 +126,13 @@ KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
     // still list armed slots: clear them before naming the new window.
     for (int i = 0; i < SlotCount; ++i)
         block.Store(i, SlotRecord{uint8_t(i), 0, 0, false, false});
+    for (uint32_t& word : view->HookedSlots)
+        StoreWord(word, 0);
+    StoreWord(view->KeySourceState, 0);
+    // Until the program says otherwise: full-screen programs get their keys.
+    for (uint32_t& word : view->PassThroughPrograms)
+        StoreWord(word, 0);
+    StoreWord(view->Wishes, KeysToFullScreenPrograms);
     InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->MainWindow),
                           LONG64(reinterpret_cast<uintptr_t>(mainWindow)));
     StoreWord(view->RecordCount, SlotCount);
@@ -164,6 +171,7 @@ void KeySourceBlock::Arm(int slotIndex, uint8_t modifier, uint8_t scanCode, bool
         return;
     Store(slotIndex, SlotRecord{uint8_t(slotIndex), modifier, scanCode, true, repeats});
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+    TellKeySource();
 }
 
 void KeySourceBlock::Disarm(int slotIndex)
@@ -172,12 +180,67 @@ void KeySourceBlock::Disarm(int slotIndex)
         return;
     Store(slotIndex, SlotRecord{uint8_t(slotIndex), 0, 0, false, false});
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+    TellKeySource();
 }
 
-void KeySourceBlock::NameKeySource(DWORD processId)
+void KeySourceBlock::NameKeySource(DWORD processId, uint32_t build, HWND window)
+{
+    if (!view_)
+        return;
+    // The build first: whoever reads the process id reads its build too.
+    StoreWord(view_->KeySourceBuild, build);
+    StoreWord(view_->KeySourceWindow, uint32_t(reinterpret_cast<uintptr_t>(window)));
+    StoreWord(view_->KeySourceProcess, processId);
+}
+
+void KeySourceBlock::TellKeySource() const
+{
+    // A message lost or late is caught up on the key source's next key.
+    if (HWND window = reinterpret_cast<HWND>(uintptr_t(LoadWord(view_->KeySourceWindow))))
+        PostMessageA(window, KeySourceSlotsChangedMessage, 0, 0);
+}
+
+void KeySourceBlock::ReportHookedSlot(int slotIndex, bool hooked)
+{
+    if (!view_ || !IsSlotIndex(slotIndex))
+        return;
+    const uint32_t bit = 1u << (slotIndex % 32);
+    auto* word = reinterpret_cast<volatile LONG*>(&view_->HookedSlots[slotIndex / 32]);
+    if (hooked)
+        InterlockedOr(word, LONG(bit));
+    else
+        InterlockedAnd(word, LONG(~bit));
+}
+
+void KeySourceBlock::SetWishes(uint32_t wishes, const std::vector<uint32_t>& programHashes)
+{
+    if (!view_)
+        return;
+    for (int i = 0; i < PassThroughProgramCount; ++i)
+        StoreWord(view_->PassThroughPrograms[i], size_t(i) < programHashes.size() ? programHashes[size_t(i)] : 0);
+    StoreWord(view_->Wishes, wishes);
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+    TellKeySource();
+}
+
+uint32_t KeySourceBlock::Wishes() const
+{
+    return view_ ? LoadWord(view_->Wishes) : 0;
+}
+
+std::vector<uint32_t> KeySourceBlock::PassThroughPrograms() const
+{
+    std::vector<uint32_t> hashes;
+    for (int i = 0; view_ && i < PassThroughProgramCount; ++i)
+        if (const uint32_t hash = LoadWord(view_->PassThroughPrograms[i]))
+            hashes.push_back(hash);
+    return hashes;
+}
+
+void KeySourceBlock::ReportState(uint32_t state)
 {
     if (view_)
-        StoreWord(view_->KeySourceProcess, processId);
+        StoreWord(view_->KeySourceState, state);
 }
 
 void KeySourceBlock::ForgetKeySource(DWORD processId)
@@ -190,6 +253,21 @@ void KeySourceBlock::ForgetKeySource(DWORD processId)
 DWORD KeySourceBlock::KeySourceProcess() const
 {
     return view_ ? LoadWord(view_->KeySourceProcess) : 0;
+}
+
+uint32_t KeySourceBlock::KeySourceBuild() const
+{
+    return view_ ? LoadWord(view_->KeySourceBuild) : 0;
+}
+
+bool KeySourceBlock::SlotHooked(int slotIndex) const
+{
+    return view_ && IsSlotIndex(slotIndex) && (LoadWord(view_->HookedSlots[slotIndex / 32]) >> (slotIndex % 32) & 1u);
+}
+
+uint32_t KeySourceBlock::KeySourceState() const
+{
+    return view_ ? LoadWord(view_->KeySourceState) : 0;
 }
 
 HWND KeySourceBlock::MainWindow() const
@@ -227,6 +305,53 @@ void DisarmKeySourceSlot(int slotIndex)
 DWORD PublishedKeySourceProcess()
 {
     return MainWindowBlock.KeySourceProcess();
+}
+
+uint32_t PublishedKeySourceBuild()
+{
+    return MainWindowBlock.KeySourceBuild();
+}
+
+uint32_t ProgramNameHash(const std::wstring& fileName)
+{
+    // Windows compares file names without case: so does the list.
+    std::wstring lowered = fileName;
+    if (!lowered.empty())
+        CharLowerBuffW(&lowered[0], DWORD(lowered.size()));
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (wchar_t c : lowered) {
+        hash = (hash ^ uint32_t(c & 0xFF)) * 16777619u;
+        hash = (hash ^ uint32_t(c >> 8)) * 16777619u;
+    }
+    return hash ? hash : 1;  // 0 stands for no program
+}
+
+void PublishKeySourceWishes(bool keysToFullScreen, const std::vector<std::wstring>& passThroughPrograms)
+{
+    std::vector<uint32_t> hashes;
+    for (const std::wstring& name : passThroughPrograms)
+        hashes.push_back(ProgramNameHash(name));
+    MainWindowBlock.SetWishes(keysToFullScreen ? uint32_t(KeysToFullScreenPrograms) : 0u, hashes);
+}
+
+int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode)
+{
+    for (int i = 0; i < NormalSlotCount; ++i) {
+        const SlotRecord record = MainWindowBlock.Record(i);
+        if (record.Armed && record.Modifier == modifier && record.ScanCode == scanCode)
+            return i;
+    }
+    return -1;
+}
+
+bool KeySourceHooksSlot(int slotIndex)
+{
+    return MainWindowBlock.SlotHooked(slotIndex);
+}
+
+uint32_t PublishedKeySourceState()
+{
+    return MainWindowBlock.KeySourceState();
 }
 
 void ForgetKeySourceProcess(DWORD processId)

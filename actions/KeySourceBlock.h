@@ -9,6 +9,7 @@
 // rebuilds its lookup only when something changed.
 #pragma once
 
+#include "generated/BuildId.h"
 #include "platform/ProgramNames.h"
 #include "platform/Seam.h"
 #include "table/HotkeyTable.h"
@@ -17,9 +18,31 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint32_t KeySourceBlockMagic = 0x534B4B48;  // "HKKS"
 constexpr uint32_t KeySourceBlockVersion = 2;
+// Changes with every build: the program keeps a key source of its own build
+// only, whatever the layout says. 0 is never a build's id: a key source
+// older than the field leaves it 0.
+constexpr uint32_t ThisBuildId = HotkeyBuildId;
+static_assert(ThisBuildId != 0, "0 stands for a key source that names no build");
+
+// What the attached key source tells of itself, one bit each.
+enum KeySourceStateBit : uint32_t {
+    KeySourceHookInstalled = 1,    // its low-level hook is in
+    FrontWindowOutOfReach = 2,     // the front program runs with more rights: the hook sees no key for it
+    KeysToFullScreenProgram = 4,   // stepped aside: a full-screen program is in front
+    KeysToNamedProgram = 8,        // stepped aside: a program the user named is in front
+};
+
+// The programs whose windows get every key while in front: the hashes of
+// their file names (ProgramNameHash), 0 for none.
+constexpr int PassThroughProgramCount = 32;
+// What the program asks of the key source besides the slots.
+enum KeySourceWishBit : uint32_t {
+    KeysToFullScreenPrograms = 1,  // step aside while a full-screen program is in front
+};
 
 struct KeySourceBlockLayout {
     uint32_t Magic;              // set last when the block is made ready
@@ -29,10 +52,22 @@ struct KeySourceBlockLayout {
     uint32_t RecordCount;        // SlotCount
     uint32_t Records[SlotCount]; // one packed SlotRecord per slot index
     uint32_t KeySourceProcess;   // the running key source's process id, 0 for none
-    uint32_t Reserved;           // keeps the size a multiple of the 64-bit field
+    uint32_t KeySourceBuild;     // its ThisBuildId; 0 from a key source older than the field
+    // Slots the key source serves with its hook because another program
+    // registered their keys first, one bit per slot index.
+    uint32_t HookedSlots[(SlotCount + 31) / 32];
+    uint32_t KeySourceState;     // KeySourceStateBit
+    // Its hidden window, which the program tells of every change; window
+    // handles keep their meaning in 32 bits.
+    uint32_t KeySourceWindow;
+    uint32_t Wishes;             // KeySourceWishBit, written by the program
+    uint32_t PassThroughPrograms[PassThroughProgramCount];
 };
 
-static_assert(sizeof(KeySourceBlockLayout) == 32 + 4 * SlotCount, "no padding: both programs share the layout");
+// The same layout up to KeySourceBuild as the blocks of earlier builds: one
+// of them attaches, names itself, and is then told apart by the build.
+static_assert(offsetof(KeySourceBlockLayout, KeySourceBuild) == 28 + 4 * SlotCount, "the old layout first");
+static_assert(sizeof(KeySourceBlockLayout) % 8 == 0, "no padding: both programs share the layout");
 static_assert(offsetof(KeySourceBlockLayout, MainWindow) % 8 == 0, "a 64-bit store must be aligned to be atomic");
 
 struct SlotRecord {
@@ -82,16 +117,29 @@ public:
 
     void Arm(int slotIndex, uint8_t modifier, uint8_t scanCode, bool repeats = false);
     void Disarm(int slotIndex);
-    void NameKeySource(DWORD processId);
+    // The key source names its process, build and window as it attaches.
+    void NameKeySource(DWORD processId, uint32_t build = ThisBuildId, HWND window = nullptr);
     void ForgetKeySource(DWORD processId);
+    // The program's wishes and pass-through programs; the key source is told.
+    void SetWishes(uint32_t wishes, const std::vector<uint32_t>& programHashes);
+    uint32_t Wishes() const;
+    std::vector<uint32_t> PassThroughPrograms() const;
+    // The key source's report: which slots its hook serves, and its state.
+    void ReportHookedSlot(int slotIndex, bool hooked);
+    void ReportState(uint32_t state);
 
     HWND MainWindow() const;
     DWORD KeySourceProcess() const;
+    uint32_t KeySourceBuild() const;
+    bool SlotHooked(int slotIndex) const;
+    uint32_t KeySourceState() const;
     uint32_t Generation() const;
     SlotRecord Record(int slotIndex) const;
 
 private:
     KeySourceBlock(HANDLE mapping, KeySourceBlockLayout* view) : mapping_(mapping), view_(view) {}
+    // Posts the change to the attached key source's window.
+    void TellKeySource() const;
     void Store(int slotIndex, const SlotRecord& record);
     void Close();
 
@@ -107,4 +155,17 @@ void DisarmKeySourceSlot(int slotIndex);
 // The key source process the main window's block names, 0 for none; the
 // program forgets it once that process has ended.
 DWORD PublishedKeySourceProcess();
+// The build the attached key source named, 0 for none or an older one.
+uint32_t PublishedKeySourceBuild();
+// A program's file name ("mstsc.exe", any case) as the block lists it.
+uint32_t ProgramNameHash(const std::wstring& fileName);
+// The program's wishes toward the key source, written into its block.
+void PublishKeySourceWishes(bool keysToFullScreen, const std::vector<std::wstring>& passThroughPrograms);
+
+// The armed normal slot with these keys, -1 for none.
+int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode);
+// Whether the attached key source serves the slot with its hook (another
+// program holds its keys), and what it says of itself.
+bool KeySourceHooksSlot(int slotIndex);
+uint32_t PublishedKeySourceState();
 void ForgetKeySourceProcess(DWORD processId);

@@ -451,6 +451,43 @@ TEST_F(TrayMenuTest, TheTipAndPictureSayWhatHolds)
     }
 }
 
+// Windows tells the key source's hook no key typed into a program running
+// as administrator; the key source reports such a program in front, as a
+// test does here on its behalf. Registered hotkeys still work there.
+TEST_F(TrayMenuTest, TheTipTellsWhileFnKeysCannotReachTheProgramInFront)
+{
+    KeySourceBlock keySource = KeySourceBlock::Open(KeySourceBlockName.Get());
+    ASSERT_TRUE(keySource.IsOpen());
+    keySource.ReportState(KeySourceHookInstalled | FrontWindowOutOfReach);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip().rfind("Hotkey: 2 hotkeys on. Fn keys do not reach ", 0), 0u) << Tip();
+    EXPECT_NE(Tip().find(": it runs as administrator"), std::string::npos) << Tip();
+
+    keySource.ReportState(KeySourceHookInstalled);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip(), "Hotkey: 2 hotkeys on");
+}
+
+// The key source steps aside for a full-screen or a named program in front
+// and says so; the icon shows it as it shows the pause.
+TEST_F(TrayMenuTest, TheTipAndTheIconShowWhileTheKeysGoToTheProgramInFront)
+{
+    KeySourceBlock keySource = KeySourceBlock::Open(KeySourceBlockName.Get());
+    ASSERT_TRUE(keySource.IsOpen());
+    keySource.ReportState(KeysToFullScreenProgram);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip(), "Hotkey: keys go to the full-screen program");
+    EXPECT_EQ(ShownIcon(), OffIcon());
+    keySource.ReportState(KeysToNamedProgram);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip().rfind("Hotkey: keys go to ", 0), 0u) << Tip();
+    EXPECT_EQ(ShownIcon(), OffIcon());
+    keySource.ReportState(0);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip(), "Hotkey: 2 hotkeys on");
+    EXPECT_NE(ShownIcon(), OffIcon());
+}
+
 }  // namespace
 }  // namespace chrome
 
