@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Build, run and test the hotkey program on Debian 12.
 #   ./hotkey.sh run [switches]  install what is missing, build the release
-#                        programs, start Hotkey.exe (with --fn-key apps and the
-#                        switches, such as --normal) under Wine, which starts its
-#                        key source (again: bring the running one to the front)
+#                        programs, start Hotkey.exe (with the switches, such as
+#                        --normal) under Wine, which starts its key source
+#                        (again: bring the running one to the front; switches
+#                        given then do not reach it, and it says so)
 #   ./hotkey.sh stop     end what run started, the table written first
 #   ./hotkey.sh package  write build/Hotkey-VERSION-win64.zip for Windows users
 #   ./hotkey.sh test     install what is missing, build, run every test under Wine
@@ -262,7 +263,7 @@ run_control() {
 start_run_programs() {
     local release="$BUILD/release"
     # Detached from this shell and its output, so that it outlives it.
-    (cd "$release" && exec setsid wine ./Hotkey.exe --fn-key apps "$@") </dev/null >/dev/null 2>&1 &
+    (cd "$release" && exec setsid wine ./Hotkey.exe "$@") </dev/null >/dev/null 2>&1 &
     run_control front 60 || say "Hotkey.exe did not show its window within 60 s."
 }
 
@@ -270,6 +271,12 @@ verb_run() {
     build_targets "${RUN_PROGRAMS[@]}"
     if load_run_state && run_display_alive; then
         say "A run is up on $DISPLAY: bringing Hotkey.exe to the front."
+        # A second start only brings the running one forward: its switches
+        # would be lost without a word.
+        if [ "$#" -gt 0 ]; then
+            say "The running Hotkey.exe keeps the switches it was started with: $* does not reach it."
+            say "Choose \"Normal hotkeys\" or \"Fn key\" in its tray menu, or run $0 stop, then $0 run $*."
+        fi
     else
         [ -f "$RUN_STATE" ] && end_stale_run
         XVFB_PID=""
@@ -278,7 +285,8 @@ verb_run() {
         fi
         prepare_run_prefix
         save_run_state
-        say "Starting Hotkey.exe and its key source (Applications key as Fn) on $DISPLAY."
+        say "Starting Hotkey.exe and its key source on $DISPLAY."
+        say "Out of the box the Applications key plays the Fn key; Hotkey.ini keeps the choices of its tray menu."
     fi
     start_run_programs "$@"
     say "The table is $BUILD/release/Hotkey.tbl."

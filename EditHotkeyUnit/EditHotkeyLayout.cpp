@@ -96,6 +96,8 @@ void TEditHotkeyForm::BindEvents()
     OnShow = [this](TObject* sender) { FormShow(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
     OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    // Escape is what users press to cancel, also in the hotkey field.
+    OnCancelKey = [this](TObject* sender) { CancelLabelClick(sender); };
     const TMouseMoveEvent hover = [this](TObject* sender, TShiftState shift, int x, int y) {
         OnMouseMove(sender, shift, x, y);
     };

@@ -7,6 +7,7 @@
 #include "actions/KeySource.h"
 #include "actions/KeySourceBlock.h"
 #include "actions/KeySourceKeeper.h"
+#include "actions/ProgramOptions.h"
 #include "actions/SlotPause.h"
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
@@ -37,6 +38,7 @@ int FirstActivation = 1;
 HRGN TitleBandRegion = nullptr;
 int ImageCaptureActive = 0;
 int NormalKindOffered = 0;
+CommandLineChoices RunSwitches;
 
 const char* const SkinModuleName = "HotkeyRC.dll";
 
@@ -138,6 +140,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     HideApplicationWindow();
     IsNtPlatform = version.dwPlatformId == VER_PLATFORM_WIN32_NT ? 1 : 0;
     CutModulePathToFolder();
+    TakeOptions();
     SetCurrentDirectoryW(WidePath(ModulePath).c_str());
     SkinModule skin;
     KeySourceTargetWindow = Handle();
@@ -152,6 +155,13 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     FillPlainBackground(EditHotkeyForm->BkGndImage);
     SetUpSkin();
     DragAcceptFiles(Handle(), TRUE);
+}
+
+void THotkeyForm::TakeOptions()
+{
+    const ProgramOptions options = ReadProgramOptions(ModulePath);
+    NormalKindOffered = RunSwitches.Normal || options.NormalHotkeys ? 1 : 0;
+    fnStandIn_ = ChosenFnStandIn(RunSwitches.FnKey, options.FnKeyChosen, options.FnKey);
 }
 
 void THotkeyForm::LoadTableAndArmSlots()
@@ -220,9 +230,7 @@ void THotkeyForm::SetUpSkin()
     HotkeyTableListView->SetColor(ListViewColor);
     FnHotkeyTableListView->SetColor(ListViewColor);
     HotkeyKindComboBox->SetItemIndex(0);
-    // A working hotkey is never one the user cannot see or remove.
-    if (NormalKindOffered || (Header && Header->NormalCount > 0))
-        HotkeyKindComboBox->SetEnabled(true);
+    ShowNormalKindOffer();
     TImage* const commandPictures[] = {AddHotkeyImage, DeleteHotkeyImage, EditHotkeyImage,
                                        EnableAlImage,  DisableAllmage,    DeleteAlImage};
     for (TImage* picture : commandPictures)

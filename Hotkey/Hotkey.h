@@ -45,6 +45,8 @@ public:
     TMenuItem* ExitHotkeyProgram1;
     TMenuItem* StartWithWindows1;
     TMenuItem* PauseHotkeys1;
+    TMenuItem* FnKey1;
+    TMenuItem* NormalHotkeys1;
     TListView* FnHotkeyTableListView;
     TListView* HotkeyTableListView;
     TTrayIcon* MainFormTrayIcon;
@@ -103,6 +105,21 @@ public:
     void StartWithWindows1Click(TObject* sender);
     void PauseHotkeys1Click(TObject* sender);
     bool HotkeysPaused() const;
+    // "Fn key": the stand-in chosen from the submenu (a stand-in name, or
+    // "none") takes effect at once and is kept in Hotkey.ini.
+    void FnKeyChoiceClick(const std::string& standIn);
+    // "Normal hotkeys": the normal list offered (and brought forward) or
+    // taken away again; kept in Hotkey.ini.
+    void NormalHotkeys1Click(TObject* sender);
+    // The key that plays the Fn key this run: a stand-in name ("apps",
+    // "rctrl", a virtual-key number...), "" for none.
+    const std::string& FnStandIn() const { return fnStandIn_; }
+    // What the first start (no table yet) tells: the stand-in, and where the
+    // normal hotkeys are.
+    std::string FirstStartText() const;
+    // The main window back on a monitor, in front, with the dialog that is
+    // open above it: a tray click, "Show Hotkey Program" and a second start.
+    void BringProgramForward();
     // What the tray icon's tip and picture say; they follow every change.
     std::string TrayStatusText() const;
     void ShowTrayStatus();
@@ -132,6 +149,10 @@ private:
     void MakeLoadedRows();
     void MakeNormalAndFnRows();
     void CreateDialogs();
+    void TakeOptions();
+    void ShowNormalKindOffer();
+    // The tray menu's ticks of the kept choices.
+    void ShowOptionChecks();
     void LoadSkins(HMODULE skinModule);
     void SetUpSkin();
     // The notification-area icon, once the window has painted.
@@ -143,6 +164,7 @@ private:
     bool keySourceRunning_ = true;
     bool trayIconWorking_ = true;  // the program's own picture is shown
     std::string fnStandInName_;
+    std::string fnStandIn_;
 };
 
 extern THotkeyForm* HotkeyForm;
@@ -151,9 +173,28 @@ extern int IgnoreCheckChanges;
 extern int FirstActivation;
 extern HRGN TitleBandRegion;
 extern int ImageCaptureActive;
-// 1 when the user asked for the normal hotkeys too ("--normal"): the kind
-// selector is then enabled, as it is for a table that holds normal hotkeys.
+// 1 when the user asked for the normal hotkeys too ("--normal", or the
+// choice kept in Hotkey.ini): the kind selector is then enabled, as it is
+// for a table that holds normal hotkeys.
 extern int NormalKindOffered;
+// What the command line asked for this run. A switch wins over the choice
+// kept in Hotkey.ini, for this run only.
+struct CommandLineChoices {
+    bool Normal = false;   // --normal
+    std::string FnKey;     // the word after --fn-key, "" when not given
+};
+extern CommandLineChoices RunSwitches;
+// The stand-in key a run uses: the switch, else the kept choice, else the
+// Applications key; "none" (from either) gives "".
+std::string ChosenFnStandIn(const std::string& fnKeySwitch, bool chosen, const std::string& keptChoice);
+// The stand-ins the tray menu offers, in its order.
+struct FnKeyChoice {
+    const char* Caption;
+    const char* StandIn;
+};
+extern const FnKeyChoice FnKeyChoices[5];
+// What the user reads for a stand-in ("the Applications key", "Right Ctrl", ...).
+std::string StandInDisplayName(const std::string& standIn);
 // A failed checkpoint is told once per run.
 extern int CheckpointFailureTold;
 // Posted to the main window at its first activation: tell what the load found.

@@ -143,14 +143,31 @@ void THotkeyForm::MinimizeCloseButtonImageMouseUp(TObject* sender, TMouseButton,
 
 void THotkeyForm::MainFormTrayIconClick(TObject*)
 {
-    BringAboveOrdinaryWindows(Handle());
-    ShowWindow(Handle(), SW_SHOW);
+    BringProgramForward();
 }
 
 void THotkeyForm::ShowHotkeyProgram1Click(TObject*)
 {
-    BringAboveOrdinaryWindows(Handle());
+    BringProgramForward();
+}
+
+// While a dialog is open the main window is disabled and takes no click:
+// the dialog (the main window's last active popup) must come up above it.
+void THotkeyForm::BringProgramForward()
+{
+    // Read first: raising the main window makes it the last active one.
+    HWND front = LastActivePopup(Handle());
     Application->Restore();
+    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
+    // A window pushed off the screen (or left on a monitor since unplugged)
+    // could be brought forward and still not be seen.
+    BringOntoMonitor(Handle());
+    BringAboveOrdinaryWindows(Handle());
+    if (front != Handle()) {
+        BringOntoMonitor(front);
+        BringAboveOrdinaryWindows(front);
+    }
+    SetForegroundWindow(front);
 }
 
 void THotkeyForm::ExitHotkeyProgram1Click(TObject*)

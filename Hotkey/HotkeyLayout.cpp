@@ -48,6 +48,9 @@ void AddColumn(TListView* list, const char* caption, int width)
     column->SetWidth(width);
 }
 
+// Inside a list with no rows: the first thing to do.
+const char* const EmptyListText = "No hotkeys yet: + adds one";
+
 void AddColumns(TListView* list, const char* firstCaption)
 {
     AddColumn(list, firstCaption, 100);
@@ -122,6 +125,8 @@ void THotkeyForm::CreateListViews()
         entry.list->SetViewStyle(vsReport);
         entry.list->TabOrder = entry.tabOrder;
         AddColumns(entry.list, entry.firstColumn);
+        entry.list->SetEmptyText(EmptyListText);
+        entry.list->SetColumnsFitTexts(true);
         entry.list->OnChange = onChange;
         entry.list->OnDblClick = [this](TObject* sender) { HotkeyTableListViewDblClick(sender); };
         entry.list->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
@@ -151,6 +156,12 @@ void THotkeyForm::CreateNonVisualComponents()
     StartWithWindows1 = MainPopupMenu->Items.Add("Start with Windows",
                                                  [this](TObject* sender) { StartWithWindows1Click(sender); });
     PauseHotkeys1 = MainPopupMenu->Items.Add("Pause hotkeys", [this](TObject* sender) { PauseHotkeys1Click(sender); });
+    FnKey1 = MainPopupMenu->Items.Add("Fn key");
+    for (const FnKeyChoice& choice : FnKeyChoices)
+        FnKey1->AddSubItem(choice.Caption, [this, choice](TObject*) { FnKeyChoiceClick(choice.StandIn); })->RadioItem =
+            true;
+    NormalHotkeys1 = MainPopupMenu->Items.Add("Normal hotkeys",
+                                              [this](TObject* sender) { NormalHotkeys1Click(sender); });
     MainPopupMenu->Items.Add("-");
     ExitHotkeyProgram1 = MainPopupMenu->Items.Add("Exit Hotkey Program",
                                                   [this](TObject* sender) { ExitHotkeyProgram1Click(sender); });

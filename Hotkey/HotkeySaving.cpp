@@ -13,8 +13,6 @@ int CheckpointFailureTold = 0;
 
 namespace {
 
-const char* const UnreadableTableMessage =
-    "Hotkey.tbl could not be read. The program starts with no hotkeys and leaves the file as it is.";
 const char* const RepairedTableMessage =
     "Hotkey.tbl was damaged and has been repaired. The original is kept as Hotkey.tbl.bak.";
 const char* const UnbackedTableMessage =
@@ -32,10 +30,17 @@ void WarnSaveFailed(const TableSaveResult& result)
         Warn("The hotkeys could not be saved to " + TableFilePath() + ". " + SystemReasonText(result.Error));
 }
 
+std::string UnreadableTableText()
+{
+    return TableFilePath() + " could not be read. " + SystemReasonText(TableFileLeftAlone) +
+           " The program starts with no hotkeys and leaves the file as it is.";
+}
+
 std::string NoticeText(TableLoadNotice notice)
 {
     switch (notice) {
-    case TableLoadNotice::Unreadable: return UnreadableTableMessage;
+    case TableLoadNotice::FirstStart: return HotkeyForm ? HotkeyForm->FirstStartText() : "";
+    case TableLoadNotice::Unreadable: return UnreadableTableText();
     case TableLoadNotice::Repaired:
         if (EarlierBackupName.empty())
             return RepairedTableMessage;

@@ -3,11 +3,13 @@
 // way a second start brings the running window forward.
 #include "Hotkey/Hotkey.h"
 
+#include "MessageUnit/MessageUnit.h"
 #include "actions/KeySourceBlock.h"
 #include "actions/SlotPause.h"
 #include "actions/TableFile.h"
 #include "platform/ProgramNames.h"
 #include "platform/RunAtLogon.h"
+#include "platform/SystemReason.h"
 #include "platform/TApplication.h"
 #include "platform/TPopupMenu.h"
 #include "platform/TTrayIcon.h"
@@ -18,10 +20,18 @@ const char* const RunValueName = "Hotkey";
 
 namespace {
 
-bool RunValuePresent()
+// A value that starts another copy (one moved or unpacked elsewhere) is
+// not this program starting with Windows.
+bool RunValueStartsThisProgram()
 {
     std::string command;
-    return ReadRunValue(RunValueName, command);
+    return ReadRunValue(RunValueName, command) && CommandStartsProgram(command, ThisProgramPath());
+}
+
+void TellRunValueFailure(const char* what, long error)
+{
+    Warn(std::string("Start with Windows could not be ") + what + ": the value " + RunValueName + " under HKEY_CURRENT_USER\\" +
+         RunKeyPath + " could not be changed. " + SystemReasonText(DWORD(error)));
 }
 
 HICON HotkeysOffIcon()
@@ -60,16 +70,20 @@ std::string FrontProgramName()
 
 void THotkeyForm::MainPopupMenuPopup(TObject*)
 {
-    StartWithWindows1->Checked = RunValuePresent();
+    StartWithWindows1->Checked = RunValueStartsThisProgram();
     PauseHotkeys1->Checked = HotkeysPaused();
+    ShowOptionChecks();
 }
 
+// Chosen while the value names another copy, it points the value here.
 void THotkeyForm::StartWithWindows1Click(TObject*)
 {
-    if (RunValuePresent())
-        DeleteRunValue(RunValueName);
-    else
-        WriteRunValue(RunValueName, RunCommand(ThisProgramPath(), ThisProgramSwitches()));
+    if (RunValueStartsThisProgram()) {
+        if (const long error = DeleteRunValue(RunValueName))
+            TellRunValueFailure("turned off", error);
+    } else if (const long error = WriteRunValue(RunValueName, RunCommand(ThisProgramPath(), ThisProgramSwitches()))) {
+        TellRunValueFailure("turned on", error);
+    }
 }
 
 void THotkeyForm::PauseHotkeys1Click(TObject*)
@@ -148,11 +162,7 @@ void THotkeyForm::TableChanged()
 
 void THotkeyForm::OnShowRunning(TMessage&)
 {
-    // As the tray icon's restore does: back from the tray, in front, active.
-    Application->Restore();
-    ShowWindow(Handle(), IsIconic(Handle()) ? SW_RESTORE : SW_SHOW);
-    BringAboveOrdinaryWindows(Handle());
-    SetForegroundWindow(Handle());
+    BringProgramForward();
 }
 
 bool ShowRunningInstance()

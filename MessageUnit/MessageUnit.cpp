@@ -5,6 +5,8 @@
 #include "platform/TLabel.h"
 #include "platform/WindowPlace.h"
 
+#include <algorithm>
+
 TMessageForm* MessageForm = nullptr;
 int OkFocused = 0;
 int MessageCaptureActive = 0;
@@ -39,6 +41,16 @@ bool MessageDialogFree()
 
 namespace {
 constexpr TColor MessageTextColor = 6697779;  // RGB 51, 51, 102
+// The layout's sizes, for a message of up to three lines.
+constexpr int DialogWidth = 299;
+constexpr int DialogHeight = 109;
+constexpr int MessageTop = 28;
+constexpr int MessageWidth = 301;
+constexpr int MessageHeight = 73;
+constexpr int ButtonFrameTop = 80;
+constexpr int ButtonFaceTop = 84;
+// The least space between the message's last line and the buttons' frames.
+constexpr int TextToButtons = 4;
 }  // namespace
 
 TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageForm", "MessageForm", 299, 109)
@@ -50,6 +62,8 @@ TMessageForm::TMessageForm(TComponent* owner) : TButtonBarForm(owner, "TMessageF
     OnShow = [this](TObject* sender) { FormShow(sender); };
     OnActivate = [this](TObject* sender) { FormActivate(sender); };
     OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    // Escape answers as Cancel does (and closes a warning).
+    OnCancelKey = [this](TObject* sender) { CancelLabelClick(sender); };
 }
 
 TMessageForm::~TMessageForm()
@@ -61,20 +75,20 @@ TMessageForm::~TMessageForm()
 void TMessageForm::CreateComponents()
 {
     BkGndImage = new TImage(this);
-    BkGndImage->SetBounds(0, 0, 299, 109);
+    BkGndImage->SetBounds(0, 0, DialogWidth, DialogHeight);
     BkGndImage->SetAutoSize(true);
     TitleLabel = MakeLabel(this, 0, 4, 299, 17, "Test", taCenter, clWhite);
     TitleLabel->Font.Style = fsBold;
-    MessageLabel = MakeLabel(this, 0, 28, 301, 73, "Test", taCenter, clNavy);
+    MessageLabel = MakeLabel(this, 0, MessageTop, MessageWidth, MessageHeight, "Test", taCenter, clNavy);
     MessageLabel->WordWrap = true;
-    SureImage = MakeFramePicture(this, 144, 80);
-    CancelImage = MakeFramePicture(this, 220, 80);
-    SureLabel = MakeLabel(this, 144, 84, 73, 17, "OK", taCenter, clGreen);
+    SureImage = MakeFramePicture(this, 144, ButtonFrameTop);
+    CancelImage = MakeFramePicture(this, 220, ButtonFrameTop);
+    SureLabel = MakeLabel(this, 144, ButtonFaceTop, 73, 17, "OK", taCenter, clGreen);
     SureLabel->OnClick = [this](TObject* sender) { SureLabelClick(sender); };
     SureLabel->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
         OnMouseMove(sender, shift, x, y);
     };
-    CancelLabel = MakeLabel(this, 220, 84, 73, 17, "Cancel", taCenter, clGreen);
+    CancelLabel = MakeLabel(this, 220, ButtonFaceTop, 73, 17, "Cancel", taCenter, clGreen);
     CancelLabel->OnClick = [this](TObject* sender) { CancelLabelClick(sender); };
     CancelLabel->OnMouseMove = SureLabel->OnMouseMove;
 }
@@ -83,6 +97,22 @@ void TMessageForm::SetMessage(const std::string& title, const std::string& text)
 {
     TitleText = title;
     MessageText = text;
+}
+
+void TMessageForm::FitToMessage()
+{
+    const int room = ButtonFrameTop - TextToButtons - MessageTop;
+    const int extra = std::max(0, MessageLabel->TextHeight() - room);
+    // The skin is stretched to the taller dialog; at its own size it is drawn as it is.
+    BkGndImage->SetStretch(extra > 0);
+    BkGndImage->SetAutoSize(extra == 0);
+    BkGndImage->SetBounds(0, 0, DialogWidth, DialogHeight + extra);
+    MessageLabel->SetBounds(0, MessageTop, MessageWidth, MessageHeight + extra);
+    SureImage->SetBounds(SureImage->Left, ButtonFrameTop + extra, SureImage->Width, SureImage->Height);
+    CancelImage->SetBounds(CancelImage->Left, ButtonFrameTop + extra, CancelImage->Width, CancelImage->Height);
+    SureLabel->SetBounds(SureLabel->Left, ButtonFaceTop + extra, SureLabel->Width, SureLabel->Height);
+    CancelLabel->SetBounds(CancelLabel->Left, ButtonFaceTop + extra, CancelLabel->Width, CancelLabel->Height);
+    SetClientSize(DialogWidth, DialogHeight + extra);
 }
 
 void TMessageForm::ShowFocus(bool okFocused)
@@ -95,6 +125,7 @@ void TMessageForm::FormShow(TObject*)
 {
     TitleLabel->SetCaption(TitleText);
     MessageLabel->SetCaption(MessageText);
+    FitToMessage();
     MessageCaptureActive = 0;
     DrawButtonFrame(SureImage, false);
     DrawButtonFrame(CancelImage, false);

@@ -40,6 +40,9 @@ protected:
 private:
     void CreateComponents();
     void ShowFocus(bool okFocused);
+    // A message too long for the room above the buttons makes the dialog
+    // taller, the buttons moving down, so that no line touches them.
+    void FitToMessage();
 };
 
 extern TMessageForm* MessageForm;

@@ -297,3 +297,46 @@ bool KeySourceRunning()
 {
     return Keeping.Running;
 }
+
+namespace {
+
+constexpr DWORD StandInChangeWaitMs = 3000;
+
+// The old one holds the session's single-instance lock until it has ended:
+// a new one started sooner would leave at once.
+bool EndedInTime(HANDLE process)
+{
+    if (process)
+        return WaitForSingleObject(process, StandInChangeWaitMs) == WAIT_OBJECT_0;
+    const DWORD start = GetTickCount();
+    while (KeySourceInstanceExists()) {
+        if (GetTickCount() - start >= StandInChangeWaitMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ChangeKeySourceStandIn(const std::string& fnStandIn)
+{
+    Keeping.FnStandIn = fnStandIn;
+    if (!Keeping.On)
+        return;
+    // Its end is this change's doing, not a failure to count or mend.
+    HANDLE old = Keeping.Watched;
+    Keeping.Watched = nullptr;
+    if (Keeping.WaitHandle)
+        UnregisterWaitEx(Keeping.WaitHandle, INVALID_HANDLE_VALUE);
+    Keeping.WaitHandle = nullptr;
+    AskStrangerToStop();
+    const bool ended = EndedInTime(old);
+    if (old)
+        CloseHandle(old);
+    // A move held on the old one gets no key-up from it.
+    StopRepeat();
+    if (ended && !KeySourceInstanceExists())
+        StartOurs();
+    LookAgainLater();
+}

@@ -64,3 +64,9 @@ bool KeySourceRunning();
 extern void (*KeySourceRunningChanged)(bool running);
 // The key source's command line arguments (after its name).
 std::wstring KeySourceArguments(const std::string& fnStandIn);
+
+// Another key stands in for Fn from now on ("" for none): the key source
+// takes it from its command line, so the one running is asked to end and a
+// new one is started with it. When none is kept (not found, given up), the
+// next start takes the key.
+void ChangeKeySourceStandIn(const std::string& fnStandIn);

@@ -236,6 +236,10 @@ int LoadHotkeyTable(HotkeyTable& table)
     TableFileLeftAlone = 0;
     EarlierBackupName.clear();
     NoteFileHolds(EncodeHotkeyTable(table));
+    const bool noTableYet =
+        GetFileAttributesA(TableFileName) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (noTableYet)
+        LoadNotice = TableLoadNotice::FirstStart;
     HANDLE file = OpenTableFileForLoad();
     if (file == INVALID_HANDLE_VALUE) {
         // A file that exists but cannot be opened is still the user's.

@@ -32,6 +32,7 @@ enum class TableLoadNotice {
     Unreadable,       // the file exists but could not be opened or read
     Repaired,         // damaged or rejected; the original is the backup
     BackupFailed,     // damaged or rejected, and the backup could not be made
+    FirstStart,       // there was no table yet: the program's first start here
 };
 extern TableLoadNotice LoadNotice;
 

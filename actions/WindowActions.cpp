@@ -4,6 +4,7 @@
 #include "actions/SessionActions.h"
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
+#include "platform/WindowPlace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,11 +82,53 @@ bool IsShrinkAction(unsigned action)
     return action == ActShrinkLeft || action == ActShrinkUp || action == ActShrinkRight || action == ActShrinkDown;
 }
 
-// The smallest size bounds a shrink alone. The system's metrics are a slow
-// call under Wine (a fifth of a millisecond), so a move does not ask.
-void MoveEdges(RECT& rect, unsigned action, int step)
+RECT VirtualScreen()
 {
-    rect = SteppedRect(rect, action, step, IsShrinkAction(action) ? SmallestTrackSize() : SIZE{0, 0});
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+// Read once per key press, not per step: the system's metrics are a slow
+// call under Wine (a fifth of a millisecond each).
+RECT StepDesktop{};
+bool StepDesktopRead = false;
+
+const RECT& DesktopForSteps()
+{
+    if (!StepDesktopRead || !RepeatSlot) {
+        StepDesktop = ReadDesktopBounds();
+        StepDesktopRead = true;
+    }
+    return StepDesktop;
+}
+
+// Where the placement's rectangle lies on the screen: a normal window's
+// from its frame; a minimized or maximized one's restored rectangle is in
+// workspace coordinates, which start at the primary work area's corner.
+POINT PlacementOffset(const WINDOWPLACEMENT& placement, const RECT& screen)
+{
+    if (placement.showCmd != SW_SHOWMINIMIZED && placement.showCmd != SW_SHOWMAXIMIZED)
+        return POINT{screen.left - placement.rcNormalPosition.left, screen.top - placement.rcNormalPosition.top};
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    return POINT{work.left, work.top};
+}
+
+// One step, cut where the title band would leave the desktop; the repeat
+// ends at that bound. The smallest size bounds a shrink alone, so a move
+// asks the system for no metrics.
+void MoveEdges(WINDOWPLACEMENT& placement, const RECT& screen, unsigned action, int step)
+{
+    RECT& rect = placement.rcNormalPosition;
+    const RECT stepped = SteppedRect(rect, action, step, IsShrinkAction(action) ? SmallestTrackSize() : SIZE{0, 0});
+    const POINT offset = PlacementOffset(placement, screen);
+    RECT desktop = DesktopForSteps();
+    OffsetRect(&desktop, -offset.x, -offset.y);
+    bool cut = false;
+    rect = BoundedStep(rect, stepped, action, desktop, cut);
+    if (cut)
+        StopRepeat();
 }
 
 // Writing the result of a step. Windows of other processes take no
@@ -95,16 +138,16 @@ void MoveEdges(RECT& rect, unsigned action, int step)
 // window's two rectangles differ by the same offset before and after the step,
 // so `before` (the normal rectangle as read) and the screen rectangle give it.
 // The show state read with the placement tells a minimized or maximized one.
-void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement, const RECT& before)
+void WriteWindowRectangle(HWND window, const WINDOWPLACEMENT& placement, const RECT& before, const RECT* screenRect)
 {
     SetLastError(ERROR_SUCCESS);  // a failure that sets no error is not a refusal
     if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_SHOWMAXIMIZED) {
         Refused(window, WindowWrites.SetPlacement(window, &placement));
         return;
     }
-    RECT screen{};
-    if (!GetWindowRect(window, &screen))
+    if (!screenRect)
         return;
+    const RECT& screen = *screenRect;
     const RECT& target = placement.rcNormalPosition;
     const int dx = screen.left - before.left;
     const int dy = screen.top - before.top;
@@ -130,9 +173,12 @@ void WriteWindowShowState(HWND window, const WINDOWPLACEMENT& placement)
 
 void StartRepeat(HotkeySlot& slot, unsigned action)
 {
+    StepDesktopRead = false;  // monitors may have changed since the last press
     RepeatSlot = &slot;
     if (IsMoveAction(action)) {
         MoveForegroundWindow(slot);
+        if (!RepeatSlot)
+            return;  // the first step already met the desktop's edge
         RepeatAction = uint8_t(action);
         SetRepeatTimer(true);
     } else {
@@ -143,6 +189,33 @@ void StartRepeat(HotkeySlot& slot, unsigned action)
 }
 
 }  // namespace
+
+CallSeam<RECT()> ReadDesktopBounds{VirtualScreen};
+
+RECT BoundedStep(const RECT& before, const RECT& stepped, unsigned action, const RECT& desktop, bool& cut)
+{
+    // A bound the window is already past holds it where it is, no further.
+    const LONG mostLeft = std::max(before.left, desktop.right - TitleBandGrip);
+    const LONG leastRight = std::min(before.right, desktop.left + TitleBandGrip);
+    const LONG leastTop = std::min(before.top, desktop.top);
+    const LONG mostTop = std::max(before.top, desktop.bottom - TitleBandGrip);
+    RECT r = stepped;
+    if (IsMoveAction(action)) {
+        LONG dx = stepped.left - before.left;
+        LONG dy = stepped.top - before.top;
+        dx = std::min(dx, mostLeft - before.left);
+        dx = std::max(dx, leastRight - before.right);
+        dy = std::min(dy, mostTop - before.top);
+        dy = std::max(dy, leastTop - before.top);
+        r = RECT{before.left + dx, before.top + dy, before.right + dx, before.bottom + dy};
+    } else {
+        r.left = std::min(r.left, mostLeft);
+        r.right = std::max(r.right, leastRight);
+        r.top = std::min(std::max(r.top, leastTop), mostTop);
+    }
+    cut = !EqualRect(&r, &stepped);
+    return r;
+}
 
 RECT SteppedRect(const RECT& rect, unsigned action, int step, SIZE smallest)
 {
@@ -250,9 +323,11 @@ void MoveForegroundWindow(const HotkeySlot& slot)
 {
     HWND window = ReadForegroundPlacement();
     const RECT before = PlacementWork.rcNormalPosition;
+    RECT screen{};
+    const bool onScreen = GetWindowRect(window, &screen) != 0;
     if (IsMoveAction(slot.Action) && !IsDesktopWindow(window))
-        MoveEdges(PlacementWork.rcNormalPosition, slot.Action, slot.Parameter);
-    WriteWindowRectangle(window, PlacementWork, before);
+        MoveEdges(PlacementWork, screen, slot.Action, slot.Parameter);
+    WriteWindowRectangle(window, PlacementWork, before, onScreen ? &screen : nullptr);
 }
 
 void ChangeForegroundWindow(const HotkeySlot& slot)
@@ -263,9 +338,11 @@ void ChangeForegroundWindow(const HotkeySlot& slot)
     GetWindowPlacement(window, &PlacementWork);
     const RECT before = PlacementWork.rcNormalPosition;
     const unsigned action = slot.Action;
+    RECT screen{};
+    const bool onScreen = IsResizeAction(action) && GetWindowRect(window, &screen) != 0;
     if (IsResizeAction(action)) {
         if ((style & WS_THICKFRAME) && !IsDesktopWindow(window))
-            MoveEdges(PlacementWork.rcNormalPosition, action, slot.Parameter);
+            MoveEdges(PlacementWork, screen, action, slot.Parameter);
     } else if (action == ActMinimize) {
         if (!IsDesktopWindow(window) && (style & WS_MINIMIZEBOX) && PlacementWork.showCmd != SW_SHOWMINIMIZED) {
             Header->RestoreShowCmd = PlacementWork.showCmd;
@@ -280,7 +357,7 @@ void ChangeForegroundWindow(const HotkeySlot& slot)
             PlacementWork.showCmd = SW_SHOWNORMAL;
     }
     if (IsResizeAction(action))
-        WriteWindowRectangle(window, PlacementWork, before);
+        WriteWindowRectangle(window, PlacementWork, before, onScreen ? &screen : nullptr);
     else
         WriteWindowShowState(window, PlacementWork);
 }

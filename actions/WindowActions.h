@@ -46,6 +46,18 @@ void StopRepeatOfSlot(int slotIndex);
 // window to, so an edge never passes the opposite one.
 RECT SteppedRect(const RECT& rect, unsigned action, int step, SIZE smallest);
 
+// Where a step of a move or an edge action must stop so that the window's
+// title band stays within the user's reach on `desktop` (all monitors
+// together, in the rectangle's own coordinates): its top on the desktop
+// and a grip of it there sideways. A step away from a bound the window is
+// already past goes on; one toward it does not. `cut` tells whether the
+// step was shortened.
+RECT BoundedStep(const RECT& before, const RECT& stepped, unsigned action, const RECT& desktop, bool& cut);
+
+// The desktop the steps stay on: every monitor together (the virtual
+// screen), in screen coordinates.
+extern CallSeam<RECT()> ReadDesktopBounds;
+
 // Moves and edge actions leave the desktop's own window alone.
 void MoveForegroundWindow(const HotkeySlot& slot);
 void ChangeForegroundWindow(const HotkeySlot& slot);

@@ -66,7 +66,7 @@ void RunApplication(HINSTANCE instance, TApplication& application)
         application.Initialize();
         application.CreateForm(HotkeyForm);
         if (HotkeyForm)
-            StartKeySourceKeeping(HotkeyForm->Handle(), FnStandInSwitch);
+            StartKeySourceKeeping(HotkeyForm->Handle(), HotkeyForm->FnStandIn());
         application.Run();
     });
 }
@@ -74,7 +74,6 @@ void RunApplication(HINSTANCE instance, TApplication& application)
 }  // namespace
 
 CallSeam<int()> ReadScreenBitsPerPixel{ScreenBitsPerPixel};
-std::string FnStandInSwitch;
 
 namespace {
 // A key the key source would refuse is not passed on: told instead, and the
@@ -97,7 +96,7 @@ void KeepTheKeySource(HWND mainWindow, const std::string& fnStandIn)
         KeepKeySource(mainWindow, "",
                       "The Fn stand-in key \"" + fnStandIn +
                           "\" is not known, so no key plays the Fn key. Known keys: apps, lwin, rwin, rctrl, ralt, "
-                          "scroll, pause, capslock or a virtual-key number.");
+                          "scroll, pause, capslock, a virtual-key number, or none.");
 }
 }  // namespace
 

@@ -17,8 +17,6 @@ extern const char* const PathTooLongMessage;
 // made with fewer than 8 bits.
 extern CallSeam<int()> ReadScreenBitsPerPixel;
 
-// The word after --fn-key on the command line, "" for none.
-extern std::string FnStandInSwitch;
 // Keeps the key source running once the main window exists; a seam, so that
 // a test of the start-up starts no key source of its own.
 extern CallSeam<void(HWND mainWindow, const std::string& fnStandIn)> StartKeySourceKeeping;

@@ -4,7 +4,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    NormalKindOffered = HasNormalSwitch(commandLine) ? 1 : 0;
-    FnStandInSwitch = FnKeySwitch(commandLine);
+    RunSwitches.Normal = HasNormalSwitch(commandLine);
+    RunSwitches.FnKey = FnKeySwitch(commandLine);
     return HotkeyMain(instance);
 }

@@ -14,10 +14,12 @@ class RunKey {
 public:
     explicit RunKey(REGSAM access)
     {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, WidePath(RunKeyPath).c_str(), 0, nullptr, 0, access, nullptr, &key_,
-                            nullptr) != ERROR_SUCCESS)
+        error_ = RegCreateKeyExW(HKEY_CURRENT_USER, WidePath(RunKeyPath).c_str(), 0, nullptr, 0, access, nullptr,
+                                 &key_, nullptr);
+        if (error_ != ERROR_SUCCESS)
             key_ = nullptr;
     }
+    LONG Error() const { return error_; }
     ~RunKey()
     {
         if (key_)
@@ -29,6 +31,7 @@ public:
 
 private:
     HKEY key_ = nullptr;
+    LONG error_ = ERROR_SUCCESS;
 };
 
 bool ReadRegistryRunValue(const std::string& name, std::string& command)
@@ -49,23 +52,56 @@ bool ReadRegistryRunValue(const std::string& name, std::string& command)
     return true;
 }
 
-bool WriteRegistryRunValue(const std::string& name, const std::string& command)
+long WriteRegistryRunValue(const std::string& name, const std::string& command)
 {
     RunKey key(KEY_SET_VALUE);
     if (!key.Get())
-        return false;
+        return key.Error();
     const std::wstring text = WidePath(command);
     return RegSetValueExW(key.Get(), WidePath(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+                          DWORD((text.size() + 1) * sizeof(wchar_t)));
 }
 
-bool DeleteRegistryRunValue(const std::string& name)
+long DeleteRegistryRunValue(const std::string& name)
 {
     RunKey key(KEY_SET_VALUE);
     if (!key.Get())
-        return false;
+        return key.Error();
     const LONG result = RegDeleteValueW(key.Get(), WidePath(name).c_str());
-    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+}
+
+std::wstring FullLongPath(const std::string& path)
+{
+    const std::wstring wide = WidePath(path);
+    std::vector<wchar_t> full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size())
+        return wide;
+    std::vector<wchar_t> longer(32768, L'\0');
+    const DWORD longLength = GetLongPathNameW(full.data(), longer.data(), DWORD(longer.size()));
+    if (longLength == 0 || longLength >= longer.size())
+        return std::wstring(full.data(), length);
+    return std::wstring(longer.data(), longLength);
+}
+
+// The file system compares names as ordinal text without case.
+bool SameFilePath(const std::string& a, const std::string& b)
+{
+    const std::wstring first = FullLongPath(a);
+    const std::wstring second = FullLongPath(b);
+    return CompareStringOrdinal(first.c_str(), int(first.size()), second.c_str(), int(second.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+std::string ExpandedText(const std::string& text)
+{
+    const std::wstring wide = WidePath(text);
+    std::vector<wchar_t> expanded(32768, L'\0');
+    const DWORD length = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), DWORD(expanded.size()));
+    if (length == 0 || length > expanded.size())
+        return text;
+    return Utf8Path(expanded.data());
 }
 
 bool IsBlank(char c)
@@ -76,8 +112,38 @@ bool IsBlank(char c)
 }  // namespace
 
 CallSeam<bool(const std::string&, std::string&)> ReadRunValue{ReadRegistryRunValue};
-CallSeam<bool(const std::string&, const std::string&)> WriteRunValue{WriteRegistryRunValue};
-CallSeam<bool(const std::string&)> DeleteRunValue{DeleteRegistryRunValue};
+CallSeam<long(const std::string&, const std::string&)> WriteRunValue{WriteRegistryRunValue};
+CallSeam<long(const std::string&)> DeleteRunValue{DeleteRegistryRunValue};
+CallSeam<bool(const std::string&, const std::string&)> SamePath{SameFilePath};
+
+std::vector<std::string> ProgramsOfCommand(const std::string& command)
+{
+    size_t i = 0;
+    while (i < command.size() && IsBlank(command[i]))
+        ++i;
+    if (i < command.size() && command[i] == '"') {
+        const size_t closing = command.find('"', i + 1);
+        return {command.substr(i + 1, closing == std::string::npos ? std::string::npos : closing - i - 1)};
+    }
+    std::vector<std::string> programs;
+    size_t end = command.size();
+    while (end > i && IsBlank(command[end - 1]))
+        --end;
+    for (size_t j = i; j < end; ++j)
+        if (IsBlank(command[j]) && j > i && !IsBlank(command[j - 1]))
+            programs.push_back(command.substr(i, j - i));
+    if (end > i)
+        programs.push_back(command.substr(i, end - i));
+    return programs;
+}
+
+bool CommandStartsProgram(const std::string& command, const std::string& programPath)
+{
+    for (const std::string& program : ProgramsOfCommand(ExpandedText(command)))
+        if (!program.empty() && SamePath(program, programPath))
+            return true;
+    return false;
+}
 
 std::string SwitchesOfCommandLine(const std::string& commandLine)
 {

@@ -5,6 +5,7 @@
 #include "platform/TApplication.h"
 #include "platform/TWinControl.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -372,8 +373,56 @@ void TForm::Paint()
            area.top, SRCCOPY);
 }
 
+HWND TForm::HintWindow()
+{
+    if (hintsMade_ || !handle_)
+        return hintWindow_;
+    hintsMade_ = true;
+    const bool anyHint = std::any_of(controls_.begin(), controls_.end(), [](const TControl* control) {
+        return !control->IsWindowed() && control->ShowHint && !control->Hint.empty();
+    });
+    if (!anyHint)
+        return nullptr;
+    hintWindow_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (!hintWindow_)
+        return nullptr;
+    SendMessageA(hintWindow_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+    UINT_PTR id = 0;
+    for (TControl* control : controls_) {
+        ++id;
+        if (control->IsWindowed() || !control->ShowHint || control->Hint.empty())
+            continue;
+        TOOLINFOA tool{};
+        tool.cbSize = TTTOOLINFOA_V1_SIZE;
+        tool.hwnd = handle_;
+        tool.uId = id;
+        tool.rect = control->BoundsRect();
+        tool.lpszText = const_cast<char*>(control->Hint.c_str());
+        SendMessageA(hintWindow_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    return hintWindow_;
+}
+
+void TForm::RelayToHints(const TMessage& message)
+{
+    HWND hints = HintWindow();
+    if (!hints)
+        return;
+    MSG relayed{};
+    relayed.hwnd = handle_;
+    relayed.message = message.Msg;
+    relayed.wParam = message.WParam;
+    relayed.lParam = message.LParam;
+    relayed.time = DWORD(GetMessageTime());
+    GetCursorPos(&relayed.pt);
+    SendMessageA(hints, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
+
 void TForm::RouteMouse(TMessage& message)
 {
+    RelayToHints(message);
     const POINT point{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
     TControl* captured = CapturedControlOn(this);
     TControl* target = captured ? captured : ControlAt(point);
@@ -482,8 +531,40 @@ bool TForm::MoveFocusByTab(bool backwards)
     return false;
 }
 
+namespace {
+
+bool AnyModifierHeld()
+{
+    return GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0 ||
+           GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0;
+}
+
+// Escape then belongs to the list: it closes it.
+bool InDroppedList(HWND window)
+{
+    char className[32] = "";
+    GetClassNameA(window, className, sizeof className);
+    return lstrcmpiA(className, "ComboBox") == 0 && SendMessageA(window, CB_GETDROPPEDSTATE, 0, 0);
+}
+
+}  // namespace
+
+bool TForm::CancelByEscape(MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_ESCAPE || AnyModifierHeld() || InDroppedList(msg.hwnd))
+        return false;
+    TForm* form = FormOfWindow(GetAncestor(msg.hwnd, GA_ROOT));
+    if (!form || !form->OnCancelKey)
+        return false;
+    TNotifyEvent handler = form->OnCancelKey;  // the handler may replace itself
+    handler(form);
+    return true;
+}
+
 bool TForm::PreTranslate(MSG& msg)
 {
+    if (CancelByEscape(msg))
+        return true;
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || GetKeyState(VK_CONTROL) < 0)
         return false;
     TForm* form = FormOfWindow(GetAncestor(msg.hwnd, GA_ROOT));

@@ -53,7 +53,8 @@ public:
     void AttachWindow(HWND window) override { handle_ = window; }
     void DetachWindow() override { handle_ = nullptr; }
 
-    // Keyboard navigation between the windowed controls of the active form.
+    // Keyboard navigation between the windowed controls of the active form,
+    // and Escape as its Cancel.
     static bool PreTranslate(MSG& msg);
 
     // Controls register themselves when they are made on the form.
@@ -82,6 +83,10 @@ public:
     TNotifyEvent OnDestroy;
     TCloseEvent OnClose;
     TKeyEvent OnKeyDown;
+    // A bare Escape anywhere on the form, also in an input control (unless
+    // it closes a dropped-down list): the form's Cancel. The key goes no
+    // further.
+    TNotifyEvent OnCancelKey;
 
 protected:
     void BeforeDestruction() override;
@@ -91,11 +96,16 @@ protected:
     virtual DWORD WindowExStyle() const;
 
 private:
+    static bool CancelByEscape(MSG& msg);
     void CreateWindowHandle();
     void PlaceOnScreen(RECT& frame) const;
     HWND OwnerWindow();
     void Paint();
     void RouteMouse(TMessage& message);
+    // The tips of the windowless controls with a hint, in the form's font:
+    // made with the first mouse message, which they are then handed.
+    void RelayToHints(const TMessage& message);
+    HWND HintWindow();
     void RouteCommand(TMessage& message);
     void RouteNotify(TMessage& message);
     bool MoveFocusByTab(bool backwards);
@@ -111,6 +121,8 @@ private:
     std::vector<HWND> disabledByModal_;  // while shown modally
     std::vector<TControl*> controls_;
     TControl* clickedControl_ = nullptr;
+    HWND hintWindow_ = nullptr;  // destroyed with the form's window, its owner
+    bool hintsMade_ = false;
 };
 
 // The one capture of the program: the control that gets the mouse, whatever

@@ -144,6 +144,10 @@ std::string THotKey::ShownText() const
 
 LRESULT THotKey::ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    // The system's box takes a bare Escape as "no key" and clears what was
+    // typed; to the user it means Cancel, which the form handles.
+    if ((msg == WM_KEYDOWN || msg == WM_CHAR) && (wParam == VK_ESCAPE) && HeldModifiers() == scNone)
+        return 0;
     if (!KeyCaption)
         return TWinControl::ControlMessage(msg, wParam, lParam);
     switch (msg) {

@@ -79,6 +79,14 @@ void TLabel::FitBoundsToText()
     SetBounds(Left, Top, WordWrap ? Width : needed.right, needed.bottom);
 }
 
+int TLabel::TextHeight() const
+{
+    MemoryDC measuring;
+    SelectedObject useFont(measuring.Get(), Font.Handle());
+    const RECT needed = MeasureText(measuring.Get(), Caption, Utf8, TextFormat(), RECT{0, 0, Width, 0});
+    return needed.bottom - needed.top;
+}
+
 void TLabel::Paint(HDC dc)
 {
     const RECT bounds = BoundsRect();

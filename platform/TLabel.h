@@ -20,6 +20,8 @@ public:
     void SetAutoSize(bool autoSize);
 
     void Paint(HDC dc) override;
+    // The height the caption takes at the label's width (wrapped with WordWrap).
+    int TextHeight() const;
 
     std::string Caption;
     TAlignment Alignment = taLeftJustify;

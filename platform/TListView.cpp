@@ -2,6 +2,8 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
+
 namespace {
 
 const UINT CheckedStateImage = INDEXTOSTATEIMAGEMASK(2);
@@ -118,10 +120,13 @@ void TListItem::SetCaption(const std::string& caption)
     PushText(0, caption_);
 }
 
+
 void TListItem::PushText(int column, const std::string& text) const
 {
-    if (HWND window = listView_.ExistingHandle())
+    if (HWND window = listView_.ExistingHandle()) {
         SetItemText(window, Index(), column, text);
+        listView_.RowsChanged();
+    }
 }
 
 void TListItem::InsertInto(HWND listWindow, int index) const
@@ -185,8 +190,10 @@ TListItem* TListItems::Add()
 {
     items_.push_back(std::make_unique<TListItem>(listView_));
     TListItem* item = items_.back().get();
-    if (HWND window = listView_.ExistingHandle())
+    if (HWND window = listView_.ExistingHandle()) {
         item->InsertInto(window, Count() - 1);
+        listView_.RowsChanged();
+    }
     return item;
 }
 
@@ -206,6 +213,7 @@ void TListItems::Delete(int index)
     if (HWND window = listView_.ExistingHandle())
         SendMessageA(window, LVM_DELETEITEM, WPARAM(index), 0);
     items_.erase(items_.begin() + index);
+    listView_.RowsChanged();
 }
 
 void TListItems::BeginUpdate()
@@ -225,6 +233,7 @@ void TListItems::EndUpdate()
         SendMessageA(window, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(window, nullptr, TRUE);
     }
+    listView_.RowsChanged();
 }
 
 void TListItems::Clear()
@@ -232,6 +241,7 @@ void TListItems::Clear()
     if (HWND window = listView_.ExistingHandle())
         SendMessageA(window, LVM_DELETEALLITEMS, 0, 0);
     items_.clear();
+    listView_.RowsChanged();
 }
 
 // ---------------------------------------------------------------- the list view
@@ -264,6 +274,7 @@ void TListView::HandleCreated()
         column->InsertInto(window);
     for (int index = 0; index < Items.Count(); ++index)
         Items[index]->InsertInto(window, index);
+    RowsChanged();
 }
 
 DWORD TListView::ExtendedStyle() const
@@ -368,4 +379,93 @@ LRESULT TListView::EndLabelEdit(const NMLVDISPINFOA& edit)
         return FALSE;
     Items[edit.item.iItem]->caption_ = edit.item.pszText;
     return TRUE;
+}
+
+// ---------------------------------------------------------------- the empty line and the last column
+
+void TListView::SetEmptyText(const std::string& text)
+{
+    emptyText_ = text;
+    if (HWND window = ExistingHandle())
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void TListView::SetColumnsFitTexts(bool fit)
+{
+    columnsFit_ = fit;
+    RowsChanged();
+}
+
+void TListView::RowsChanged()
+{
+    HWND window = ExistingHandle();
+    if (!window || Items.updateDepth_ > 0)
+        return;
+    // The line drawn over the empty list goes with the first row and comes
+    // back with the last one's going.
+    if (!emptyText_.empty() && Items.Count() <= 1)
+        InvalidateRect(window, nullptr, TRUE);
+    FitColumns();
+}
+
+int TListView::NeededWidth(int column)
+{
+    HWND window = ExistingHandle();
+    SendMessageA(window, LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(LVSCW_AUTOSIZE, 0));
+    return int(SendMessageA(window, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+}
+
+void TListView::PutColumnWidth(int column, int width)
+{
+    SendMessageA(ExistingHandle(), LVM_SETCOLUMNWIDTH, WPARAM(column), MAKELPARAM(width, 0));
+}
+
+void TListView::FitColumns()
+{
+    HWND window = ExistingHandle();
+    const int last = Columns.Count() - 1;
+    if (!columnsFit_ || !window || last < 1 || fitting_)
+        return;
+    fitting_ = true;  // a new width may bring or take a scroll bar, and call here again
+    const int first = std::max(Columns[0]->width_, Items.Count() > 0 ? NeededWidth(0) : 0);
+    PutColumnWidth(0, first);
+    const int wanted = Items.Count() > 0 ? NeededWidth(last) : 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    int others = 0;
+    for (int column = 0; column < last; ++column)
+        others += int(SendMessageA(window, LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+    PutColumnWidth(last, std::max(int(client.right) - others, wanted));
+    fitting_ = false;
+}
+
+void TListView::PaintEmptyText()
+{
+    HWND window = ExistingHandle();
+    RECT area{};
+    GetClientRect(window, &area);
+    RECT header{};
+    if (HWND headerWindow = reinterpret_cast<HWND>(SendMessageA(window, LVM_GETHEADER, 0, 0))) {
+        GetWindowRect(headerWindow, &header);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&header), 2);
+        area.top = std::max(area.top, header.bottom);
+    }
+    area.top += 8;
+    HDC dc = GetDC(window);
+    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextA(dc, emptyText_.c_str(), int(emptyText_.size()), &area, DT_CENTER | DT_TOP | DT_NOPREFIX | DT_WORDBREAK);
+    SelectObject(dc, oldFont);
+    ReleaseDC(window, dc);
+}
+
+LRESULT TListView::ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = TWinControl::ControlMessage(msg, wParam, lParam);
+    if (msg == WM_PAINT && !emptyText_.empty() && Items.Count() == 0)
+        PaintEmptyText();
+    if (msg == WM_SIZE)
+        FitColumns();
+    return result;
 }

@@ -161,10 +161,19 @@ public:
     // The first selected row, or none.
     TListItem* Selected() const;
 
+    // A line shown inside the list while it has no rows: what to do first.
+    void SetEmptyText(const std::string& text);
+    // The first column is at least as wide as its widest caption (with its
+    // check box), its own width the least; the last column takes the width
+    // the others leave, or its widest text when that is wider. The list then
+    // scrolls sideways only when its texts do not fit.
+    void SetColumnsFitTexts(bool fit);
+
     // Every LVN_ITEMCHANGED of a row: check mark, selection and focus alike.
     TLVChangeEvent OnChange;
 
     LRESULT HandleNotify(NMHDR* header) override;
+    LRESULT ControlMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -180,6 +189,17 @@ private:
     void PushColor();
     void ItemChanged(const NMLISTVIEW& change);
     LRESULT EndLabelEdit(const NMLVDISPINFOA& edit);
+    void PaintEmptyText();
+    // After rows came or went, or a text changed.
+    void RowsChanged();
+    void FitColumns();
+    // The width the control itself finds its texts need.
+    int NeededWidth(int column);
+    void PutColumnWidth(int column, int width);
+
+    std::string emptyText_;
+    bool columnsFit_ = false;
+    bool fitting_ = false;
 
     bool checkboxes_ = false;
     bool rowSelect_ = false;

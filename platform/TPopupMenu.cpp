@@ -25,6 +25,15 @@ TMenuItem::~TMenuItem()
         menu_->Items.Remove(this);
 }
 
+TMenuItem* TMenuItem::AddSubItem(const std::string& caption, TNotifyEvent onClick)
+{
+    auto* item = new TMenuItem(this);
+    item->Caption = caption;
+    item->OnClick = std::move(onClick);
+    subItems_.push_back(item);
+    return item;
+}
+
 void TMenuItem::Click()
 {
     if (OnClick) {
@@ -76,19 +85,76 @@ HWND TPopupMenu::WindowHandle()
     return window_.get();
 }
 
+namespace {
+
+void AppendItem(HMENU menu, const TMenuItem& item, UINT command)
+{
+    if (item.Caption == "-") {
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        return;
+    }
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING | MIIM_ID | MIIM_STATE | MIIM_FTYPE;
+    info.fType = item.RadioItem ? MFT_RADIOCHECK : MFT_STRING;
+    info.fState = item.Checked ? MFS_CHECKED : MFS_UNCHECKED;
+    info.wID = command;
+    info.dwTypeData = const_cast<char*>(item.Caption.c_str());
+    InsertMenuItemA(menu, UINT(GetMenuItemCount(menu)), TRUE, &info);
+}
+
+// Appends the items, their submenus within; `command` is the next command number.
+void AppendItems(HMENU menu, const std::vector<TMenuItem*>& items, UINT& command)
+{
+    for (TMenuItem* item : items) {
+        const UINT own = command++;
+        AppendItem(menu, *item, own);
+        if (item->SubItemCount() == 0)
+            continue;
+        HMENU submenu = CreatePopupMenu();
+        std::vector<TMenuItem*> subItems;
+        for (int i = 0; i < item->SubItemCount(); ++i)
+            subItems.push_back(item->SubItem(i));
+        AppendItems(submenu, subItems, command);
+        // The menu owns the submenu from here and destroys it with itself.
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_SUBMENU;
+        info.hSubMenu = submenu;
+        SetMenuItemInfoA(menu, own, FALSE, &info);
+    }
+}
+
+void CollectItems(const TMenuItem& item, std::vector<TMenuItem*>& items)
+{
+    for (int i = 0; i < item.SubItemCount(); ++i) {
+        items.push_back(item.SubItem(i));
+        CollectItems(*item.SubItem(i), items);
+    }
+}
+
+}  // namespace
+
+std::vector<TMenuItem*> TPopupMenu::CommandItems() const
+{
+    std::vector<TMenuItem*> items;
+    for (int index = 0; index < Items.Count(); ++index) {
+        items.push_back(Items[index]);
+        CollectItems(*Items[index], items);
+    }
+    return items;
+}
+
 void TPopupMenu::Popup(int x, int y)
 {
     if (OnPopup)
         OnPopup(this);
     TUniqueMenu menu(CreatePopupMenu());
-    for (int index = 0; index < Items.Count(); ++index) {
-        const TMenuItem* item = Items[index];
-        if (item->Caption == "-")
-            AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
-        else
-            AppendMenuA(menu.get(), MF_STRING | (item->Checked ? MF_CHECKED : MF_UNCHECKED), UINT_PTR(index) + 1,
-                        item->Caption.c_str());
-    }
+    std::vector<TMenuItem*> topItems;
+    for (int index = 0; index < Items.Count(); ++index)
+        topItems.push_back(Items[index]);
+    UINT nextCommand = 1;
+    AppendItems(menu.get(), topItems, nextCommand);
     HWND window = WindowHandle();
     // Without the foreground the menu would not close on a click elsewhere;
     // WM_NULL lets the menu loop see that it is over.
@@ -101,8 +167,9 @@ void TPopupMenu::Popup(int x, int y)
 
 bool TPopupMenu::DispatchCommand(UINT command)
 {
-    if (command == 0 || command > UINT(Items.Count()))
+    const std::vector<TMenuItem*> items = CommandItems();
+    if (command == 0 || command > UINT(items.size()))
         return false;
-    Items[int(command) - 1]->Click();
+    items[command - 1]->Click();
     return true;
 }

@@ -1,6 +1,6 @@
-// A shortcut menu: items with a caption and a click handler, shown at a
-// screen point on a hidden window of its own (so it works for the tray icon
-// too, with no form in front).
+// A shortcut menu: items with a caption and a click handler (or a submenu
+// of such items), shown at a screen point on a hidden window of its own (so
+// it works for the tray icon too, with no form in front).
 #pragma once
 
 #include "platform/Seam.h"
@@ -32,11 +32,20 @@ public:
 
     std::string Caption;  // "-" makes a separator line
     bool Checked = false;
+    // A checked radio item shows a dot: one choice among its neighbours.
+    bool RadioItem = false;
     TNotifyEvent OnClick;
+
+    // The items of its submenu, in their order; owned by this item. An item
+    // with any opens them instead of running OnClick.
+    TMenuItem* AddSubItem(const std::string& caption, TNotifyEvent onClick = nullptr);
+    int SubItemCount() const { return int(subItems_.size()); }
+    TMenuItem* SubItem(int index) const { return subItems_.at(size_t(index)); }
 
 private:
     friend class TMenuItems;
     TPopupMenu* menu_ = nullptr;
+    std::vector<TMenuItem*> subItems_;
 };
 
 // The items of a menu in their order; an item freed by its owner leaves.
@@ -70,8 +79,9 @@ public:
 
     // Shows the menu at a screen point and runs the chosen item's OnClick.
     void Popup(int x, int y);
-    // Runs the OnClick of the item with this command (its index + 1); false
-    // for 0 (nothing chosen) and unknown commands.
+    // Runs the OnClick of the item with this command; false for 0 (nothing
+    // chosen) and unknown commands. Commands number the items from 1 in
+    // menu order, each item's submenu right after it.
     bool DispatchCommand(UINT command);
     // The hidden window the menu is shown on.
     HWND WindowHandle();
@@ -80,5 +90,7 @@ public:
     static CallSeam<BOOL(HMENU, UINT, int, int, int, HWND, const RECT*)> TrackPopupMenuFunction;
 
 private:
+    // Every item in command order.
+    std::vector<TMenuItem*> CommandItems() const;
     TUniqueWindow window_;
 };

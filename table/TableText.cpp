@@ -345,8 +345,8 @@ public:
     std::string Parse(const std::vector<Field>& fields)
     {
         if (fields.size() != 5 && fields.size() != 6)
-            return "expected slot, key, action, parameter and on/off, found " + std::to_string(fields.size()) +
-                   " fields";
+            return "expected slot, key, action, parameter and on/off, parted by two or more spaces or a tab; found " +
+                   std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields");
         for (size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].Quoted && i != 3)
                 return "only the parameter may be a quoted text";

@@ -91,6 +91,8 @@ std::string Reason(const std::string& path, int error)
         return "it is a folder";
     if (error == ENOENT && !IsFolder(FolderOf(path)))
         return "the folder " + FolderOf(path) + " does not exist";
+    if (error == ENOENT)
+        return "it does not exist";
     return std::strerror(error);
 }
 

@@ -40,6 +40,8 @@ std::string Reason(const std::string& path, DWORD error)
     const std::string folder = FolderOf(path);
     if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) && !folder.empty() && !IsFolder(folder))
         return "the folder " + folder + " does not exist";
+    if (error == ERROR_FILE_NOT_FOUND)
+        return "it does not exist";
     const DWORD attributes = AttributesOf(path);
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return "it is read-only";

@@ -16,6 +16,13 @@ namespace {
 const char* const TableFileName = "Hotkey.tbl";
 const char* const NothingWritten = " Nothing was written.\n";
 
+// A reason as the end of a sentence: the system's own words may bring
+// their period along.
+std::string Sentence(const std::string& reason)
+{
+    return !reason.empty() && reason.back() == '.' ? reason : reason + ".";
+}
+
 std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -92,7 +99,7 @@ int Export(const std::vector<std::string>& args, const TableTextFiles& files, st
     std::string bytes;
     const std::string readFailure = files.Read(tablePath, bytes);
     if (!readFailure.empty()) {
-        err += "cannot read " + tablePath + ": " + readFailure + "." + NothingWritten;
+        err += "cannot read " + tablePath + ": " + Sentence(readFailure) + NothingWritten;
         return CommandRefused;
     }
     auto table = std::make_unique<HotkeyTable>();
@@ -110,7 +117,7 @@ int Export(const std::vector<std::string>& args, const TableTextFiles& files, st
     }
     const std::string writeFailure = files.Write(args[2], text);
     if (!writeFailure.empty()) {
-        err += "cannot write " + args[2] + ": " + writeFailure + "." + NothingWritten;
+        err += "cannot write " + args[2] + ": " + Sentence(writeFailure) + NothingWritten;
         return CommandRefused;
     }
     return CommandDone;
@@ -123,7 +130,7 @@ int Import(const std::vector<std::string>& args, const TableTextFiles& files, st
     std::string text;
     const std::string readFailure = files.Read(textPath, text);
     if (!readFailure.empty()) {
-        err += "cannot read " + textPath + ": " + readFailure + "." + NothingWritten;
+        err += "cannot read " + textPath + ": " + Sentence(readFailure) + NothingWritten;
         return CommandRefused;
     }
     if (NamedAsTable(textPath) || HoldsTable(text)) {
@@ -151,9 +158,13 @@ int Import(const std::vector<std::string>& args, const TableTextFiles& files, st
         err += "Nothing was written: " + tablePath + " is as it was.\n";
         return CommandRefused;
     }
+    std::string before;
+    const bool tableThere = files.Read(tablePath, before).empty();
     const std::string failure = files.SaveTable(tablePath, *table);
     if (!failure.empty()) {
-        err += "cannot write " + tablePath + ": " + failure + ". It is as it was.\n";
+        // Only a table that is there can be as it was.
+        err += "cannot write " + tablePath + ": " + Sentence(failure) +
+               (tableThere ? " It is as it was.\n" : NothingWritten);
         return CommandRefused;
     }
     return CommandDone;

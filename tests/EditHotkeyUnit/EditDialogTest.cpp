@@ -309,6 +309,30 @@ TEST_F(EditDialogModes, CancelAndACloseRequestChangeNothing)
     EXPECT_TRUE(Hooks().empty());
 }
 
+// Escape is Cancel, also in the hotkey field, where the system's box would
+// take a bare Escape as "no key" and clear what was typed.
+TEST_F(EditDialogModes, EscapeCancelsAndLeavesTheTypedKeyInTheField)
+{
+    ShowNormalKind();
+    SelectRow(NormalList(), 0);
+    const std::vector<uint8_t> before = TableBytes();
+    const TShortCut typed = scCtrl | scAlt | 'R';
+    TShortCut afterEscape = 0;
+    Player().OnEditDialog([&](TEditHotkeyForm& d) {
+        d.NewHotKey->SetFocus();
+        d.NewHotKey->SetHotKey(typed);
+        SendMessageA(d.NewHotKey->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);  // straight to the box
+        afterEscape = d.NewHotKey->HotKey();
+        PostMessageA(d.NewHotKey->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);  // as typed, through the dialog's loop
+    });
+    Main()->EditHotkeyButtonClick(nullptr);
+    EXPECT_EQ(afterEscape, typed) << "a bare Escape is no key";
+    EXPECT_EQ(Dialog()->ModalResult, mrCancel);
+    EXPECT_FALSE(IsWindowVisible(Dialog()->Handle()));
+    EXPECT_EQ(Dialog()->NewHotKey->HotKey(), typed) << "nothing typed was cleared";
+    EXPECT_EQ(TableBytes(), before);
+}
+
 bool ArmedForTheKeySource(int slotIndex)
 {
     const KeySourceBlock block = KeySourceBlock::Open(KeySourceBlockName.Get());

@@ -97,26 +97,33 @@ std::vector<uint8_t> FnOnlyTable()
 }
 
 // The selector is enabled by the switch or by normal hotkeys in the table;
-// the Fn list is in front either way.
+// the Fn list is in front either way. The switch wins over the choice kept
+// in Hotkey.ini, for its run.
 TEST(MainWindowTest, StartsWithTheFnListInFrontAndTheSelectorEnabledOnlyForNormalHotkeys)
 {
     const struct {
         const char* name;
         std::vector<uint8_t> table;
-        int offered;
+        bool normalSwitch;
+        const char* options;  // Hotkey.ini, or none
         bool enabled;
     } cases[] = {
-        {"Fn hotkeys only", FnOnlyTable(), 0, false},
-        {"a normal hotkey in the table", SampleTable(), 0, true},
-        {"--normal", FnOnlyTable(), 1, true},
+        {"Fn hotkeys only", FnOnlyTable(), false, nullptr, false},
+        {"a normal hotkey in the table", SampleTable(), false, nullptr, true},
+        {"--normal", FnOnlyTable(), true, nullptr, true},
+        {"kept in Hotkey.ini", FnOnlyTable(), false, "[Options]\r\nNormalHotkeys=on\r\n", true},
+        {"kept off", FnOnlyTable(), false, "[Options]\r\nNormalHotkeys=off\r\n", false},
+        {"kept off, --normal wins", FnOnlyTable(), true, "[Options]\r\nNormalHotkeys=off\r\n", true},
+        {"on in another section only", FnOnlyTable(), false, "[PassThrough]\r\nNormalHotkeys=on\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = MakeScratchFolder("mainwindow");
         WriteWholeFile(folder + "Hotkey.tbl", c.table);
-        NormalKindOffered = c.offered;
+        if (c.options)
+            WriteWholeFile(folder + "Hotkey.ini", std::vector<uint8_t>(c.options, c.options + std::strlen(c.options)));
+        RunSwitches.Normal = c.normalSwitch;
         MainFormHarness harness(folder);
-        NormalKindOffered = 0;
         THotkeyForm* form = harness.Form();
         harness.ShowAndActivate();
         EXPECT_EQ(form->HotkeyKindComboBox->ItemIndex(), 0);
@@ -127,6 +134,34 @@ TEST(MainWindowTest, StartsWithTheFnListInFrontAndTheSelectorEnabledOnlyForNorma
         ClientToScreen(form->Handle(), &inside);
         EXPECT_EQ(WindowFromPoint(inside), form->FnHotkeyTableListView->Handle());
         EXPECT_EQ(IgnoreCheckChanges, 0);
+    }
+}
+
+// Out of the box the Applications key plays Fn; the choice kept in
+// Hotkey.ini replaces it, and a --fn-key switch wins over both for its run.
+TEST(MainWindowTest, TheFnStandInIsTheSwitchElseTheKeptChoiceElseTheApplicationsKey)
+{
+    const struct {
+        const char* fnKeySwitch;
+        const char* options;
+        const char* standIn;
+    } cases[] = {
+        {"", nullptr, "apps"},
+        {"", "[Options]\nFnKey=rctrl\n", "rctrl"},
+        {"", "; mine\n[options]\n  fnkey = CapsLock \n", "CapsLock"},
+        {"", "[Options]\nFnKey=none\n", ""},
+        {"ralt", "[Options]\nFnKey=rctrl\n", "ralt"},
+        {"none", nullptr, ""},
+        {"", "[Options]\nFnKey=\n", "apps"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fnKeySwitch) + " / " + (c.options ? c.options : "no Hotkey.ini"));
+        const std::string folder = MakeFolderWithTable();
+        if (c.options)
+            WriteWholeFile(folder + "Hotkey.ini", std::vector<uint8_t>(c.options, c.options + std::strlen(c.options)));
+        RunSwitches.FnKey = c.fnKeySwitch;
+        MainFormHarness harness(folder);
+        EXPECT_EQ(harness.Form()->FnStandIn(), c.standIn);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "actions/WindowActions.h"
 #include "platform/TTimer.h"
 #include "table/TableCodec.h"
+#include "platform/SystemReason.h"
 #include "tests/EditHotkeyUnit/MainWindowFixture.h"
 
 #include <shlobj.h>
@@ -569,8 +570,12 @@ TEST_F(TableCommands, WithoutATableBlockEveryCommandAndCheckBoxDoesNothing)
 
 // ---------------------------------------------------------------- saving
 
-const char* const UnreadableNotice =
-    "Hotkey.tbl could not be read. The program starts with no hotkeys and leaves the file as it is.";
+// What the user learns of a table held open by another program: where it is, and why.
+std::string UnreadableNotice(const std::string& folder)
+{
+    return folder + "Hotkey.tbl could not be read. " + SystemReasonText(ERROR_SHARING_VIOLATION) +
+           " The program starts with no hotkeys and leaves the file as it is.";
+}
 const char* const RepairedNotice =
     "Hotkey.tbl was damaged and has been repaired. The original is kept as Hotkey.tbl.bak.";
 
@@ -580,11 +585,11 @@ protected:
 
     // The main window built on a folder as it stands, its dialogs played
     // from the start (a notice comes at the first activation).
-    void StartOn(const std::string& folder)
+    void StartOn(const std::string& folder, bool tellFirstStart = false)
     {
         player_.reset();
         harness_.reset();
-        harness_ = std::make_unique<MainFormHarness>(folder);
+        harness_ = std::make_unique<MainFormHarness>(folder, tellFirstStart);
         player_ = std::make_unique<DialogPlayer>();
         harness_->ShowAndActivate();
         PumpUntil([] { return false; }, 100);
@@ -601,11 +606,13 @@ TEST_F(TableSaving, WhatTheLoadFoundIsToldOnceTheWindowIsUpAndAnUnreadFileIsLeft
         const char* name;
         std::vector<uint8_t> file;
         bool holdOpen;
-        std::vector<std::string> told;
+        std::function<std::vector<std::string>(const std::string& folder)> told;
     } cases[] = {
-        {"a sound file", clean, false, {}},
-        {"a damaged file", damaged, false, {RepairedNotice}},
-        {"a file held open by another program", clean, true, {UnreadableNotice}},
+        {"a sound file", clean, false, [](const std::string&) { return std::vector<std::string>{}; }},
+        {"a damaged file", damaged, false,
+         [](const std::string&) { return std::vector<std::string>{RepairedNotice}; }},
+        {"a file held open by another program", clean, true,
+         [](const std::string& folder) { return std::vector<std::string>{UnreadableNotice(folder)}; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -617,12 +624,42 @@ TEST_F(TableSaving, WhatTheLoadFoundIsToldOnceTheWindowIsUpAndAnUnreadFileIsLeft
         StartOn(folder);
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
-        EXPECT_EQ(Shown(), c.told);
+        EXPECT_EQ(Shown(), c.told(folder));
         Main()->EnableAllButtonClick(nullptr);  // a change
         harness_->Finish();
         if (c.holdOpen) {
             EXPECT_EQ(ReadWholeFile(folder + "Hotkey.tbl"), c.file) << "byte for byte as it was";
         }
+    }
+}
+
+// The first start in a folder (no table yet) says which key plays Fn and
+// where the normal hotkeys are; the next start says nothing.
+TEST_F(TableSaving, TheFirstStartTellsTheStandInKeyOnce)
+{
+    const struct {
+        const char* fnKeySwitch;
+        const char* begins;
+    } cases[] = {
+        {"", "The Applications key stands in for the notebook's Fn key: hold it and press 1 for Fn+1."},
+        {"rctrl", "Right Ctrl stands in for the notebook's Fn key"},
+        {"none", "No key stands in for the notebook's Fn key: choose one under \"Fn key\" in the tray menu."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fnKeySwitch);
+        const std::string folder = MakeScratchFolder("first");
+        player_.reset();
+        harness_.reset();  // its end resets the switches
+        RunSwitches.FnKey = c.fnKeySwitch;
+        StartOn(folder, true);
+        ASSERT_EQ(Shown().size(), 1u);
+        EXPECT_EQ(Shown()[0].rfind(c.begins, 0), 0u) << Shown()[0];
+        EXPECT_NE(Shown()[0].find("Normal hotkeys (Ctrl, Alt, Shift + a key) can be shown from the tray menu."),
+                  std::string::npos);
+        harness_->Finish();
+        StartOn(folder, true);
+        EXPECT_TRUE(Shown().empty()) << "told once";
+        harness_->Finish();
     }
 }
 

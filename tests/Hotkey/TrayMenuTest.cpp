@@ -3,20 +3,32 @@
 // one the icon really builds; the shell's tray and the Run key are stand-ins.
 #include "actions/KeySourceBlock.h"
 #include "actions/WindowActions.h"
+#include "actions/ProgramOptions.h"
 #include "platform/RunAtLogon.h"
+#include "platform/TComboBox.h"
+#include "platform/WindowPlace.h"
+#include "EditHotkeyUnit/EditHotkeyUnit.h"
 #include "platform/TListView.h"
 #include "platform/TPopupMenu.h"
 #include "platform/TTimer.h"
 #include "resources/ResourceIds.h"
+#include "platform/SystemReason.h"
+#include "tests/EditHotkeyUnit/DialogPlayer.h"
 #include "tests/Hotkey/ChromeFixture.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include <atomic>
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace chrome {
 namespace {
 
 struct MenuLine {
-    std::string caption;  // "-" for a separator
+    std::string caption;  // "-" for a separator; "Submenu > Item" within a submenu
     bool checked;
     bool operator==(const MenuLine& other) const { return caption == other.caption && checked == other.checked; }
 };
@@ -31,24 +43,51 @@ std::vector<MenuLine> LastMenu;
 int MenusShown = 0;
 std::string Choice;
 
+// Records the lines of a menu and its submenus; the command of the line
+// whose caption is Choice, else 0.
+UINT RecordLines(HMENU menu, const std::string& prefix)
+{
+    UINT chosen = 0;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[128] = "";
+        GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+        const bool separator = (state & MF_SEPARATOR) != 0;
+        const std::string caption = prefix + text;
+        LastMenu.push_back({separator ? "-" : caption, (state & MF_CHECKED) != 0});
+        if (HMENU submenu = GetSubMenu(menu, i)) {
+            if (const UINT inside = RecordLines(submenu, caption + " > "))
+                chosen = inside;
+        } else if (!separator && Choice == caption) {
+            chosen = GetMenuItemID(menu, i);
+        }
+    }
+    return chosen;
+}
+
 BOOL RecordMenuAndChoose(HMENU menu, UINT, int, int, int, HWND, const RECT*)
 {
     LastMenu.clear();
-    UINT chosen = 0;
-    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-        char caption[128] = "";
-        GetMenuStringA(menu, UINT(i), caption, sizeof caption, MF_BYPOSITION);
-        const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
-        const bool separator = (state & MF_SEPARATOR) != 0;
-        LastMenu.push_back({separator ? "-" : caption, (state & MF_CHECKED) != 0});
-        if (!separator && Choice == caption)
-            chosen = GetMenuItemID(menu, i);
-    }
+    const UINT chosen = RecordLines(menu, "");
     ++MenusShown;
     return BOOL(chosen);
 }
 
+// The line of a caption in the last menu.
+MenuLine LineOf(const std::string& caption)
+{
+    for (const MenuLine& line : LastMenu)
+        if (line.caption == caption)
+            return line;
+    return {"(not in the menu: " + caption + ")", false};
+}
+
 std::map<std::string, std::string> RunKey;
+
+bool PathFileIsThere(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 class TrayMenuTest : public ChromeFixture {
 protected:
@@ -64,9 +103,12 @@ protected:
         });
         WriteRunValue.Replace([](const std::string& name, const std::string& command) {
             RunKey[name] = command;
-            return true;
+            return long(ERROR_SUCCESS);
         });
-        DeleteRunValue.Replace([](const std::string& name) { return RunKey.erase(name) == 1; });
+        DeleteRunValue.Replace([](const std::string& name) {
+            RunKey.erase(name);
+            return long(ERROR_SUCCESS);
+        });
         TPopupMenu::TrackPopupMenuFunction.Replace(RecordMenuAndChoose);
         MenusShown = 0;
         ChromeFixture::SetUp();
@@ -101,6 +143,13 @@ TEST_F(TrayMenuTest, TheRightButtonOrTheMenuKeyOpensTheMenuAndTheLeftButtonDoesN
         const std::vector<MenuLine> expected = {{"Show Hotkey Program", false},
                                                 {"Start with Windows", false},
                                                 {"Pause hotkeys", false},
+                                                {"Fn key", false},
+                                                {"Fn key > Applications key", true},
+                                                {"Fn key > Right Ctrl", false},
+                                                {"Fn key > Right Alt", false},
+                                                {"Fn key > Caps Lock", false},
+                                                {"Fn key > None", false},
+                                                {"Normal hotkeys", false},
                                                 {"-", false},
                                                 {"Exit Hotkey Program", false}};
         EXPECT_EQ(LastMenu, expected);
@@ -124,6 +173,197 @@ TEST_F(TrayMenuTest, StartWithWindowsAddsAndRemovesTheRunValueWithPathAndSwitche
 
     OpenMenuAndChoose("");
     EXPECT_FALSE(LastMenu[1].checked);
+}
+
+// The tick says whether logon starts this copy: a value naming another one
+// (the folder moved, an older copy) is not ticked, and choosing the item
+// points it here; the same path written otherwise is this copy.
+TEST_F(TrayMenuTest, StartWithWindowsSpeaksOfThisCopy)
+{
+    const std::string here = ThisProgramPath();
+    std::string upper = here;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    std::string slashes = here;
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    const struct {
+        const char* name;
+        std::string value;
+        bool thisCopy;
+    } cases[] = {
+        {"another folder", "\"C:\\Old place\\Hotkey.exe\" --normal", false},
+        {"another program beside it", "\"" + here.substr(0, here.rfind('\\') + 1) + "Other.exe\"", false},
+        {"this path, its switches aside", "\"" + here + "\" --fn-key rctrl", true},
+        {"in other case", "\"" + upper + "\"", true},
+        {"with forward slashes", "\"" + slashes + "\"", true},
+        {"unquoted", here, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunKey["Hotkey"] = c.value;
+        OpenMenuAndChoose("");
+        EXPECT_EQ(LineOf("Start with Windows").checked, c.thisCopy);
+    }
+    RunKey["Hotkey"] = "\"C:\\Old place\\Hotkey.exe\" --normal";
+    OpenMenuAndChoose("Start with Windows");
+    EXPECT_EQ(RunKey["Hotkey"], RunCommand(here, ThisProgramSwitches())) << "pointed here, not deleted";
+}
+
+// A write or delete the system refuses is told, with its reason.
+TEST_F(TrayMenuTest, ARefusedRunValueIsToldWithTheReason)
+{
+    DialogPlayer player;
+    WriteRunValue.Replace([](const std::string&, const std::string&) { return long(ERROR_ACCESS_DENIED); });
+    OpenMenuAndChoose("Start with Windows");
+    ASSERT_EQ(player.Messages.size(), 1u);
+    EXPECT_NE(player.Messages[0].Text.find("could not be turned on"), std::string::npos) << player.Messages[0].Text;
+    EXPECT_NE(player.Messages[0].Text.find(SystemReasonText(ERROR_ACCESS_DENIED)), std::string::npos);
+
+    RunKey["Hotkey"] = RunCommand(ThisProgramPath(), "");
+    DeleteRunValue.Replace([](const std::string&) { return long(ERROR_ACCESS_DENIED); });
+    OpenMenuAndChoose("Start with Windows");
+    ASSERT_EQ(player.Messages.size(), 2u);
+    EXPECT_NE(player.Messages[1].Text.find("could not be turned off"), std::string::npos) << player.Messages[1].Text;
+    EXPECT_EQ(RunKey.count("Hotkey"), 1u);
+}
+
+std::string OptionsText(const std::string& folder)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(folder + "Hotkey.ini");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A stand-in chosen in the menu holds at once and is kept in Hotkey.ini,
+// beside every line the program does not know.
+TEST_F(TrayMenuTest, TheFnKeyChosenHoldsAtOnceAndIsKeptWithTheOtherLinesOfHotkeyIni)
+{
+    const std::string mine = "; my notes\r\n[PassThrough]\r\nProgram=game.exe\r\nFullScreen=on\r\n";
+    WriteWholeFile(folder_ + "Hotkey.ini", std::vector<uint8_t>(mine.begin(), mine.end()));
+    OpenMenuAndChoose("Fn key > Right Ctrl");
+    EXPECT_EQ(form_->FnStandIn(), "rctrl");
+    EXPECT_EQ(OptionsText(folder_), mine + "[Options]\r\nFnKey=rctrl\r\n");
+    OpenMenuAndChoose("");
+    EXPECT_TRUE(LineOf("Fn key > Right Ctrl").checked);
+    EXPECT_FALSE(LineOf("Fn key > Applications key").checked);
+
+    OpenMenuAndChoose("Fn key > None");
+    EXPECT_EQ(form_->FnStandIn(), "");
+    EXPECT_EQ(OptionsText(folder_), mine + "[Options]\r\nFnKey=none\r\n");
+    EXPECT_FALSE(PathFileIsThere(folder_ + "Hotkey.ini.tmp"));
+
+    // The next start in the folder takes the kept choice.
+    harness_.reset();
+    harness_ = std::make_unique<MainFormHarness>(folder_);
+    EXPECT_EQ(harness_->Form()->FnStandIn(), "");
+}
+
+TEST_F(TrayMenuTest, NormalHotkeysBringsTheNormalListForwardAndIsKept)
+{
+    ASSERT_FALSE(form_->NormalKindShown());
+    OpenMenuAndChoose("Normal hotkeys");
+    EXPECT_TRUE(form_->NormalKindShown()) << "the list asked for is in front";
+    EXPECT_TRUE(IsWindowEnabled(form_->HotkeyKindComboBox->Handle()));
+    EXPECT_NE(OptionsText(folder_).find("NormalHotkeys=on"), std::string::npos);
+    OpenMenuAndChoose("");
+    EXPECT_TRUE(LineOf("Normal hotkeys").checked);
+
+    OpenMenuAndChoose("Normal hotkeys");
+    EXPECT_NE(OptionsText(folder_).find("NormalHotkeys=off"), std::string::npos);
+    OpenMenuAndChoose("");
+    EXPECT_FALSE(LineOf("Normal hotkeys").checked);
+    EXPECT_TRUE(IsWindowEnabled(form_->HotkeyKindComboBox->Handle())) << "the table holds a normal hotkey";
+}
+
+// A choice that cannot be written holds for the run, and the user is told.
+TEST_F(TrayMenuTest, AChoiceThatCannotBeSavedIsToldAndHoldsForTheRun)
+{
+    DialogPlayer player;
+    WriteOptionsText.Replace([](const std::string&, const std::string&) { return DWORD(ERROR_DISK_FULL); });
+    OpenMenuAndChoose("Fn key > Caps Lock");
+    EXPECT_EQ(form_->FnStandIn(), "capslock");
+    ASSERT_EQ(player.Messages.size(), 1u);
+    EXPECT_NE(player.Messages[0].Text.find(folder_ + "Hotkey.ini"), std::string::npos) << player.Messages[0].Text;
+    EXPECT_NE(player.Messages[0].Text.find(SystemReasonText(ERROR_DISK_FULL)), std::string::npos);
+}
+
+// A window of another thread, made the foreground window: another program
+// the user clicked while a dialog was open.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow()
+        : thread_([this] {
+              WNDCLASSA windowClass{};
+              windowClass.lpfnWndProc = DefWindowProcA;
+              windowClass.hInstance = GetModuleHandleA(nullptr);
+              windowClass.lpszClassName = "OtherProgramWindow";
+              RegisterClassA(&windowClass);
+              HWND window = CreateWindowExA(0, "OtherProgramWindow", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
+                                            600, 500, nullptr, nullptr, nullptr, nullptr);
+              SetForegroundWindow(window);
+              window_ = window;
+              PumpUntil([this] { return done_.load(); }, 60000);
+              DestroyWindow(window);
+          })
+    {
+        WaitUntil([this] { return window_.load() != nullptr; });
+    }
+    ~OtherProgramWindow()
+    {
+        done_ = true;
+        thread_.join();
+    }
+    HWND Handle() const { return window_; }
+
+private:
+    std::atomic<HWND> window_{nullptr};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// With a dialog open the main window is disabled: what the user asks to
+// see is the dialog, above it, not a main window that takes no click.
+TEST_F(TrayMenuTest, TheTrayTheShowItemAndASecondStartBringTheOpenDialogForward)
+{
+    const struct {
+        const char* name;
+        std::function<void(THotkeyForm*)> bringForward;
+    } ways[] = {
+        {"a click on the icon",
+         [](THotkeyForm* f) {
+             PostMessageA(f->MainFormTrayIcon->NotifyWindow(), TTrayIcon::CallbackMessage, f->MainFormTrayIcon->IconId(),
+                          WM_LBUTTONUP);
+         }},
+        {"Show Hotkey Program", [](THotkeyForm* f) { f->ShowHotkeyProgram1Click(nullptr); }},
+        {"a second start", [](THotkeyForm* f) { PostMessageA(f->Handle(), WM_SHOWRUNNING, 0, 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        DialogPlayer player;
+        HWND inFront = nullptr;
+        player.OnEditDialog([&](TEditHotkeyForm& d) {
+            OtherProgramWindow other;
+            PumpUntil([&] { return GetForegroundWindow() == other.Handle(); }, 5000);
+            way.bringForward(form_);
+            PumpUntil([&] { return GetForegroundWindow() == d.Handle(); }, 5000);
+            inFront = GetForegroundWindow();
+            d.CancelLabelClick(nullptr);
+        });
+        form_->AddHotkeyButtonClick(nullptr);
+        EXPECT_EQ(inFront, EditHotkeyForm->Handle());
+    }
+}
+
+// A main window pushed off the screen comes back onto it when it is asked for.
+TEST_F(TrayMenuTest, TheMainWindowComesBackOntoTheScreen)
+{
+    SetWindowPos(form_->Handle(), nullptr, 5000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    form_->ShowHotkeyProgram1Click(nullptr);
+    RECT frame{};
+    GetWindowRect(form_->Handle(), &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(form_->Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    EXPECT_TRUE(TitleBandReachable(frame, monitor.rcMonitor)) << frame.left << "," << frame.top;
 }
 
 // The block the key source reads is what lets keys through; the rows, the
@@ -252,6 +492,24 @@ TEST_F(TrayMenuTest, TheTipAndTheIconShowWhileTheKeysGoToTheProgramInFront)
 }  // namespace chrome
 
 namespace {
+
+TEST(RunAtLogonCommand, TheProgramIsTheQuotedTextElseEachWayAnUnquotedOneCanBeRead)
+{
+    const struct {
+        const char* command;
+        std::vector<std::string> programs;
+    } cases[] = {
+        {"\"C:\\Program Files\\Hotkey\\Hotkey.exe\" --normal", {"C:\\Program Files\\Hotkey\\Hotkey.exe"}},
+        {"  \"C:\\a b\\Hotkey.exe\"", {"C:\\a b\\Hotkey.exe"}},
+        {"C:\\Tools\\Hotkey.exe", {"C:\\Tools\\Hotkey.exe"}},
+        {"C:\\Program Files\\Hotkey.exe --normal",
+         {"C:\\Program", "C:\\Program Files\\Hotkey.exe", "C:\\Program Files\\Hotkey.exe --normal"}},
+        {"\"C:\\unclosed\\Hotkey.exe --normal", {"C:\\unclosed\\Hotkey.exe --normal"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramsOfCommand(c.command), c.programs) << c.command;
+}
 
 TEST(RunAtLogonCommand, TheSwitchesAreWhatFollowsTheProgramsOwnNameAsGiven)
 {

@@ -72,8 +72,9 @@ TEST_F(MessageFormTest, KeysAndClicksAnswerAsTheFocusedButtonSays)
         {"question, Right then Enter", 1, [](HWND d) { Keys(d, {VK_RIGHT, VK_RETURN}); }, mrCancel},
         {"question, Right, Left, Enter", 1, [](HWND d) { Keys(d, {VK_RIGHT, VK_LEFT, VK_RETURN}); }, mrOk},
         {"warning, Right cannot leave OK", 0, [](HWND d) { Keys(d, {VK_RIGHT, VK_RETURN}); }, mrOk},
-        {"question, Escape Tab Up Down do nothing", 1,
-         [](HWND d) { Keys(d, {VK_ESCAPE, VK_TAB, VK_UP, VK_DOWN, VK_RETURN}); }, mrOk},
+        {"question, Tab Up Down do nothing", 1, [](HWND d) { Keys(d, {VK_TAB, VK_UP, VK_DOWN, VK_RETURN}); }, mrOk},
+        {"question, Escape answers Cancel", 1, [](HWND d) { Keys(d, {VK_ESCAPE}); }, mrCancel},
+        {"warning, Escape closes it", 0, [](HWND d) { Keys(d, {VK_ESCAPE}); }, mrCancel},
         {"question, click on OK", 1, [](HWND d) { ClickAt(d, 180, 92); }, mrOk},
         {"question, click on Cancel", 1, [](HWND d) { ClickAt(d, 256, 92); }, mrCancel},
         {"warning, close request", 0, [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, mrCancel},
@@ -128,6 +129,37 @@ TEST_F(MessageFormTest, ANameOfAnyLanguageShowsAsItIs)
     EXPECT_EQ(shown, InkWidth(label));
     label.SetCaption("C:\\Users\\Jos\xc3\xa9\\Hotkey");
     EXPECT_GT(InkWidth(label), shown) << "the bytes of the code page are wider";
+}
+
+// A message of more lines than the room above the buttons makes the dialog
+// taller instead of running into them; the next short one fits the layout.
+TEST_F(MessageFormTest, NoLineOfALongMessageTouchesTheButtons)
+{
+    const std::string longText = "The hotkeys could not be saved to C:\\Users\\somebody\\Downloads\\"
+                                 "Hotkey-1.0.0-win64\\a folder with a long name\\Hotkey.tbl. Access is denied. "
+                                 "The next change tries again.";
+    struct Shown {
+        int textBottom, frameTop, frameBottom, clientHeight;
+    };
+    auto showing = [&](const std::string& text) {
+        Shown shown{};
+        Ask(text.c_str(), 0, [&](HWND d) {
+            RECT client{};
+            GetClientRect(d, &client);
+            shown = Shown{MessageForm->MessageLabel->Top + MessageForm->MessageLabel->TextHeight(),
+                          MessageForm->SureImage->Top, MessageForm->SureImage->Top + MessageForm->SureImage->Height,
+                          int(client.bottom)};
+            Keys(d, {VK_RETURN});
+        });
+        return shown;
+    };
+    const Shown tall = showing(longText);
+    EXPECT_LE(tall.textBottom + 4, tall.frameTop) << "the last line keeps clear of the OK frame";
+    EXPECT_LE(tall.frameBottom, tall.clientHeight) << "the buttons stay inside the dialog";
+    EXPECT_GT(tall.clientHeight, 109);
+    const Shown plain = showing("No Hotkey has been assigned!!");
+    EXPECT_EQ(plain.clientHeight, 109);
+    EXPECT_EQ(plain.frameTop, 80);
 }
 
 TEST_F(MessageFormTest, PointerOverCancelFocusesItAndLeavingKeepsTheFocus)
@@ -234,6 +266,32 @@ TEST_F(MessageFormTest, ADialogLeftOffTheScreenOpensFullyOnIt)
     RECT inside{};
     IntersectRect(&inside, &shown, &work);
     EXPECT_TRUE(EqualRect(&inside, &shown)) << shown.left << "," << shown.top;
+}
+
+// Brought forward, a window whose title band lies on no monitor comes back
+// onto the nearest one; one the user can still take by its band stays.
+TEST(WorkArea, AWindowOutOfReachComesBackAndOneInReachStays)
+{
+    const RECT monitor{0, 0, 1280, 1024};
+    const RECT work{0, 0, 1280, 984};
+    const struct {
+        const char* name;
+        RECT frame;
+        RECT expected;
+    } cases[] = {
+        {"fully on it", {100, 100, 600, 458}, {100, 100, 600, 458}},
+        {"a grip on the right", {1240, 100, 1740, 458}, {1240, 100, 1740, 458}},
+        {"less than a grip on the right", {1250, 100, 1750, 458}, {780, 100, 1280, 458}},
+        {"pushed off to the right", {1630, 300, 2130, 658}, {780, 300, 1280, 658}},
+        {"above the top", {100, -30, 600, 328}, {100, 0, 600, 358}},
+        {"its top below the bottom", {100, 1000, 600, 1358}, {100, 626, 600, 984}},
+        {"a grip on the left", {-460, 100, 40, 458}, {-460, 100, 40, 458}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT got = ReachableFrame(c.frame, monitor, work);
+        EXPECT_TRUE(EqualRect(&got, &c.expected)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+    }
 }
 
 TEST(AbsoluteInput, LandsOnThePixelOfEveryScreenLayout)

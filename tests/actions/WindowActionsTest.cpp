@@ -2,6 +2,7 @@
 #include "actions/TableFile.h"
 #include "actions/UserMessages.h"
 #include "actions/WindowActions.h"
+#include "platform/WindowPlace.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,14 @@ protected:
 RECT Shifted(RECT rect, int dl, int dt, int dr, int db)
 {
     return RECT{rect.left + dl, rect.top + dt, rect.right + dr, rect.bottom + db};
+}
+
+// What the repeat switch last said (the dispatcher reports through a plain
+// function pointer).
+bool* RepeatRunning()
+{
+    static bool running = false;
+    return &running;
 }
 
 TEST_F(WindowActionsTest, EachEdgeActionMovesTheRestoredRectangleOnly)
@@ -246,6 +255,75 @@ TEST(SteppedRect, AShrinkStopsAtTheSmallestSize)
             << "action " << int(c.action) << " step " << c.step << ": " << got.left << "," << got.top << ","
             << got.right << "," << got.bottom;
     }
+}
+
+// The title band stays within reach: its top on the desktop, a 40-pixel
+// grip of it on it sideways. Any number of monitors make one desktop here.
+TEST(BoundedStep, AStepStopsWhereTheTitleBandWouldLeaveTheDesktop)
+{
+    const RECT desk{-1280, 0, 1280, 1024};  // two monitors side by side
+    const RECT r{100, 100, 400, 300};
+    const RECT nearRight{1230, 100, 1530, 300};  // 50 pixels left on the desktop
+    const RECT pastTop{100, -20, 400, 180};      // already above it (dragged there)
+    const struct {
+        const char* name;
+        RECT before;
+        uint8_t action;
+        RECT stepped;
+        RECT expected;
+        bool cut;
+    } cases[] = {
+        {"a move well inside", r, ActMoveRight, Shifted(r, 10, 0, 10, 0), Shifted(r, 10, 0, 10, 0), false},
+        {"a move onto the grip", nearRight, ActMoveRight, Shifted(nearRight, 10, 0, 10, 0),
+         Shifted(nearRight, 10, 0, 10, 0), false},
+        {"a move past the right edge", nearRight, ActMoveRight, Shifted(nearRight, 30, 0, 30, 0),
+         Shifted(nearRight, 10, 0, 10, 0), true},
+        {"a move past the left edge", Shifted(r, -1460, 0, -1460, 0), ActMoveLeft, Shifted(r, -1660, 0, -1660, 0),
+         {-1540, 100, -1240, 300}, true},
+        {"a move above the top", r, ActMoveUp, Shifted(r, 0, -150, 0, -150), {100, 0, 400, 200}, true},
+        {"a move below the bottom", r, ActMoveDown, Shifted(r, 0, 1000, 0, 1000), {100, 984, 400, 1184}, true},
+        {"already past the top: up stays", pastTop, ActMoveUp, Shifted(pastTop, 0, -10, 0, -10), pastTop, true},
+        {"already past the top: down goes", pastTop, ActMoveDown, Shifted(pastTop, 0, 10, 0, 10),
+         Shifted(pastTop, 0, 10, 0, 10), false},
+        {"an extend above the top", r, ActExtendUp, Shifted(r, 0, -150, 0, 0), {100, 0, 400, 300}, true},
+        {"an extend to the right goes on", nearRight, ActExtendRight, Shifted(nearRight, 0, 0, 500, 0),
+         Shifted(nearRight, 0, 0, 500, 0), false},
+        {"a shrink from the left off the grip", nearRight, ActShrinkLeft, Shifted(nearRight, 40, 0, 0, 0),
+         Shifted(nearRight, 10, 0, 0, 0), true},
+        {"a shrink from the right off the grip", {-1380, 100, -1220, 300}, ActShrinkRight, {-1380, 100, -1250, 300},
+         {-1380, 100, -1240, 300}, true},
+        {"a shrink from the top below the bottom", {100, 900, 400, 1100}, ActShrinkUp, {100, 1000, 400, 1100},
+         {100, 984, 400, 1100}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool cut = false;
+        const RECT got = BoundedStep(c.before, c.stepped, c.action, desk, cut);
+        EXPECT_TRUE(EqualRect(&got, &c.expected)) << got.left << "," << got.top << "," << got.right << "," << got.bottom;
+        EXPECT_EQ(cut, c.cut);
+    }
+}
+
+// A held move ends at the bound: the window stays in reach, and the repeat
+// stops there instead of pushing on.
+TEST_F(WindowActionsTest, AHeldMoveStopsWithTheTitleBandOnTheDesktop)
+{
+    const RECT desk{0, 0, 640, 480};
+    ReadDesktopBounds.Replace([desk] { return desk; });
+    bool repeating = false;
+    RepeatSwitch = [](bool running) { *RepeatRunning() = running; };
+    *RepeatRunning() = false;
+    HWND window = Foreground(ResizableStyle);
+    Slot(0, ActMoveRight, 50);
+    RunHotkeyAction(0, 0);
+    for (int tick = 0; tick < 40 && *RepeatRunning(); ++tick)
+        RepeatTick();
+    repeating = *RepeatRunning();
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_FALSE(repeating) << "the repeat stopped at the bound";
+    EXPECT_EQ(frame.left, desk.right - TitleBandGrip);
+    RepeatSwitch = nullptr;
 }
 
 TEST_F(WindowActionsTest, HeldShrinkKeysLeaveAWindowOfTheSmallestDraggableSize)

@@ -126,10 +126,30 @@ HWND ChildOfClass(HWND parent, const char* className)
     return FindWindowExA(parent, nullptr, className, nullptr);
 }
 
+// Answers a warning of the program with its default button.
+bool AnswerWarning(const ProgramRun& run)
+{
+    HWND warning = WaitForShownDialog(run, "TMessageForm");
+    if (!warning)
+        return false;
+    PostMessageA(warning, WM_KEYDOWN, VK_RETURN, 0);
+    return WaitUntil([&] { return !IsWindowVisible(warning); });
+}
+
+// Closes the program, answering the warning its close shows.
+bool CloseAnsweringWarning(ProgramRun& run)
+{
+    PostMessageA(run.MainWindow(), WM_CLOSE, 0, 0);
+    const bool told = AnswerWarning(run);
+    DWORD exitCode = 0;
+    return run.Process()->WaitForExit(20000, exitCode) && told;
+}
+
 TEST(ProgramE2ETest, AHotkeyAddedThroughTheDialogIsKeptAndShownAtTheNextStart)
 {
     ProgramRun run;
     ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(AnswerWarning(run)) << "the first start (no table yet) says which key plays Fn";
     ClickClient(run.MainWindow(), 24, 96);  // the Add picture: an Fn hotkey, key "1"
     HWND dialog = WaitForShownDialog(run, "TEditHotkeyForm");
     ASSERT_NE(dialog, nullptr);
@@ -170,30 +190,16 @@ TEST(ProgramE2ETest, AHotkeyAddedThroughTheDialogIsKeptAndShownAtTheNextStart)
 
 namespace {
 
-// Answers a warning of the program with its default button.
-bool AnswerWarning(const ProgramRun& run)
+std::vector<uint8_t> OneFnHotkey()
 {
-    HWND warning = WaitForShownDialog(run, "TMessageForm");
-    if (!warning)
-        return false;
-    PostMessageA(warning, WM_KEYDOWN, VK_RETURN, 0);
-    return WaitUntil([&] { return !IsWindowVisible(warning); });
-}
-
-// Closes the program, answering the warning its close shows.
-bool CloseAnsweringWarning(ProgramRun& run)
-{
-    PostMessageA(run.MainWindow(), WM_CLOSE, 0, 0);
-    const bool told = AnswerWarning(run);
-    DWORD exitCode = 0;
-    return run.Process()->WaitForExit(20000, exitCode) && told;
+    return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });
 }
 
 // Started alone from a folder without its key source: the user is told that
 // no hotkey works, once, and the program runs on.
 TEST(ProgramE2ETest, AMissingKeySourceIsToldOnce)
 {
-    ProgramRun run({}, RunSetup{"", false});
+    ProgramRun run(OneFnHotkey(), RunSetup{"", false});
     ASSERT_TRUE(run.Start());
     EXPECT_TRUE(AnswerWarning(run)) << "the missing key source was not told";
     Sleep(2500);
@@ -204,10 +210,6 @@ TEST(ProgramE2ETest, AMissingKeySourceIsToldOnce)
     EXPECT_TRUE(run.Running());
 }
 
-std::vector<uint8_t> OneFnHotkey()
-{
-    return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });
-}
 
 // A change that cannot be saved is told, both when it is made and when the
 // program ends; the file stays as it was.

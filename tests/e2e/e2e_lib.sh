@@ -124,6 +124,8 @@ shown_window_of_width() {
 # A window's screen origin; a click at a screen point; with SCREENSHOTS=DIR, a
 # picture of a part of the screen (name, width, height, x, y).
 origin_of() { xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'; }
+# A window's height (a warning grows with a long message).
+height_of() { xwininfo -id "$1" | awk '/^  Height:/ { print $2 }'; }
 click_at() {
     point_at "$1" "$2"
     xdotool click 1

@@ -125,6 +125,23 @@ for tool in windows native; do
 done
 echo "a folder given as a file is refused by both builds"
 
+# A file that is not there, and a table whose folder is not there: said once,
+# in plain words, with nothing said to be "as it was".
+for tool in windows native; do
+    if [ "$tool" = windows ]; then
+        missing=$(windows_tool export nothing.tbl 2>&1 | tr -d '\r') || true
+        nofolder=$(windows_tool import keys-windows.txt 'nofolder\Hotkey.tbl' 2>&1 | tr -d '\r') || true
+    else
+        missing=$("$native" export "$program/nothing.tbl" 2>&1) || true
+        nofolder=$("$native" import "$program/keys-windows.txt" "$program/nofolder/Hotkey.tbl" 2>&1) || true
+    fi
+    grep -q 'nothing.tbl: it does not exist. Nothing was written.$' <<<"$missing" ||
+        fail "the $tool build on a missing file: $missing"
+    grep -q 'does not exist. Nothing was written.$' <<<"$nofolder" || fail "the $tool build on a missing folder: $nofolder"
+    grep -q '\.\.\|as it was' <<<"$missing$nofolder" && fail "the $tool build: $missing / $nofolder"
+done
+echo "a missing file and a missing folder are told as such by both builds"
+
 # The program in the Cyrillic folder with a read-only table: a change that
 # cannot be saved is told (with SCREENSHOTS=DIR, in a picture of the warning).
 cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$program/$cyrillic/"
@@ -139,8 +156,9 @@ read -r x0 y0 < <(window_origin)
 point_at $((x0 + 24)) $((y0 + 256))   # "Disable All Hotkey": a change to save
 xdotool click 1
 eventually warning_up || fail "no warning for a table that cannot be saved in $cyrillic"
-read -r wx wy < <(origin_of "$(shown_window_of_width 299)")
-picture save-failure-cyrillic.png 299 109 "$wx" "$wy"
+warning=$(shown_window_of_width 299)
+read -r wx wy < <(origin_of "$warning")
+picture save-failure-cyrillic.png 299 "$(height_of "$warning")" "$wx" "$wy"
 xdotool key Return
 stop_program
 chmod u+w "$program/$cyrillic/Hotkey.tbl"

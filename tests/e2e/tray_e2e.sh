@@ -164,8 +164,9 @@ eventually dialog_up || fail "Enter on the Ctrl+Alt+R row opened no dialog"
 read -r dx dy < <(origin_of "$(shown_window_of_width 390)")
 click_at $((dx + 156)) $((dy + 144))  # Apply
 eventually warning_up || fail "Apply with Ctrl+Alt+R held by another program gave no warning"
-read -r wx wy < <(origin_of "$(shown_window_of_width 299)")
-picture hotkey-taken-warning.png 299 109 "$wx" "$wy"
+warning=$(shown_window_of_width 299)
+read -r wx wy < <(origin_of "$warning")
+picture hotkey-taken-warning.png 299 "$(height_of "$warning")" "$wx" "$wy"
 xdotool key Return
 eventually warning_gone || fail "the warning did not take a real Return"
 eventually dialog_gone || fail "the commit did not go on after the warning"

@@ -248,3 +248,101 @@ TEST_F(ListViewTest, DoubleClickOnARowRaisesOnDblClick)
 }
 
 }  // namespace
+
+namespace {
+
+// Columns wider than their list: as the main window lays out its lists.
+class FittingListTest : public WindowedFormTest {
+protected:
+    void SetUp() override
+    {
+        WindowedFormTest::SetUp();
+        list_ = new TListView(form_);
+        list_->SetBounds(10, 10, 400, 240);
+        list_->SetViewStyle(vsReport);
+        list_->SetCheckboxes(true);
+        list_->SetReadOnly(true);
+        list_->SetColor(ListColor);
+        list_->Columns.Add("Hotkey", 100);
+        list_->Columns.Add("Action", 150);
+        list_->Columns.Add("Parameter", 250);
+        list_->SetColumnsFitTexts(true);
+        list_->SetEmptyText("No hotkeys yet: + adds one");
+        ShowForm();
+    }
+
+    TListItem* AddRow(const std::string& caption, const std::string& parameter)
+    {
+        TListItem* row = list_->Items.Add();
+        row->SetCaption(caption);
+        row->SubItems.Add("Maximize Window");
+        row->SubItems.Add(parameter);
+        return row;
+    }
+
+    bool ScrollsSideways() { return (GetWindowLongA(list_->Handle(), GWL_STYLE) & WS_HSCROLL) != 0; }
+    int ColumnWidth(int column)
+    {
+        return int(SendMessageA(list_->Handle(), LVM_GETCOLUMNWIDTH, WPARAM(column), 0));
+    }
+    int TextWidth(const std::string& text)
+    {
+        return int(SendMessageA(list_->Handle(), LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    }
+
+    // Pixels unlike the list's colour in its empty area below the header.
+    int InkBelowHeader()
+    {
+        UpdateWindow(list_->Handle());
+        PumpUntil([] { return false; }, 100);
+        RECT client{};
+        GetClientRect(list_->Handle(), &client);
+        HDC dc = GetDC(list_->Handle());
+        int ink = 0;
+        for (int y = 30; y < 60; ++y)
+            for (int x = 0; x < client.right; ++x)
+                ink += GetPixel(dc, x, y) != ColorToRGB(ListColor) ? 1 : 0;
+        ReleaseDC(list_->Handle(), dc);
+        return ink;
+    }
+
+    TListView* list_ = nullptr;
+};
+
+TEST_F(FittingListTest, TheListScrollsSidewaysOnlyWhenItsTextsDoNotFit)
+{
+    RECT client{};
+    AddRow("Fn+1", "10");
+    GetClientRect(list_->Handle(), &client);
+    EXPECT_FALSE(ScrollsSideways()) << "short texts fit";
+    EXPECT_EQ(ColumnWidth(0) + ColumnWidth(1) + ColumnWidth(2), int(client.right)) << "the last column fills the rest";
+    EXPECT_EQ(ColumnWidth(1), 150);
+
+    const std::string longCaption = "Ctrl+Alt+Shift+Scrn Lock";
+    AddRow(longCaption, "20");
+    EXPECT_GT(ColumnWidth(0), TextWidth(longCaption)) << "no caption is cut";
+    EXPECT_FALSE(ScrollsSideways());
+
+    const std::string longPath = "C:\\Program Files\\" + std::string(80, 'x') + "\\program.exe";
+    TListItem* row = AddRow("Fn+3", longPath);
+    EXPECT_TRUE(ScrollsSideways()) << "a path longer than the list can show";
+    EXPECT_GE(ColumnWidth(2), TextWidth(longPath));
+    row->Delete();
+    EXPECT_FALSE(ScrollsSideways()) << "gone with it";
+}
+
+TEST_F(FittingListTest, AnEmptyListSaysWhatToDoUntilItsFirstRow)
+{
+    const int withText = InkBelowHeader();
+    list_->SetEmptyText("");
+    const int without = InkBelowHeader();
+    EXPECT_GT(withText, without + 20) << "the line is drawn inside the empty list";
+    list_->SetEmptyText("No hotkeys yet: + adds one");
+    TListItem* row = AddRow("Fn+1", "10");
+    row->SetCaption("");
+    row->SubItems.Set(0, "");
+    row->SubItems.Set(1, "");
+    EXPECT_LE(InkBelowHeader(), without + 40) << "not over a row (its check box aside)";
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -310,4 +312,63 @@ TEST_F(FormPaintTest, PaintsVisibleControlsInCreationOrderAndRepaintsOnChange)
     label->SetCaption("");
     EXPECT_TRUE(PumpUntil([&] { return ShowsAt(12, 12, clWhite); }, 5000)) << "a canvas change repaints";
     EXPECT_TRUE(PumpUntil([&] { return CountPixels(textArea, clBlack) == 0; }, 5000)) << "a new caption repaints";
+}
+
+namespace {
+
+struct FoundTips {
+    HWND owner;
+    HWND tips;
+};
+
+BOOL CALLBACK FindTips(HWND window, LPARAM data)
+{
+    auto* found = reinterpret_cast<FoundTips*>(data);
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (lstrcmpiA(className, TOOLTIPS_CLASSA) == 0 && GetWindow(window, GW_OWNER) == found->owner) {
+        found->tips = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// A picture with a hint shows it as a tip when the pointer rests on it, in
+// the form's own font; a picture without one has none.
+TEST(HintTest, APictureWithAHintHasATipInTheFormsFont)
+{
+    TApplication app;
+    app.Initialize();
+    auto* form = new TForm(&app, "THintTestForm");
+    form->SetClientSize(200, 100);
+    auto* withHint = new TImage(form);
+    withHint->SetBounds(8, 8, 32, 32);
+    withHint->Hint = "Add a Hotkey";
+    withHint->ShowHint = true;
+    auto* without = new TImage(form);
+    without->SetBounds(60, 8, 32, 32);
+    form->Show();
+    SendMessageA(form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+
+    FoundTips found{form->Handle(), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindTips, reinterpret_cast<LPARAM>(&found));
+    ASSERT_NE(found.tips, nullptr) << "no tip window";
+    EXPECT_EQ(SendMessageA(found.tips, TTM_GETTOOLCOUNT, 0, 0), 1);
+    char text[80] = "";
+    TOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.lpszText = text;
+    ASSERT_TRUE(SendMessageA(found.tips, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&tool)));
+    EXPECT_STREQ(text, "Add a Hotkey");
+    const RECT picture{8, 8, 40, 40};
+    EXPECT_TRUE(EqualRect(&tool.rect, &picture));
+    // The tip keeps a font made like the one it was given.
+    LOGFONTA tipFont{};
+    LOGFONTA formFont{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(found.tips, WM_GETFONT, 0, 0)), sizeof tipFont, &tipFont);
+    GetObjectA(form->Font.Handle(), sizeof formFont, &formFont);
+    EXPECT_STREQ(tipFont.lfFaceName, formFont.lfFaceName);
+    EXPECT_EQ(tipFont.lfHeight, formFont.lfHeight);
 }

@@ -8,4 +8,5 @@ hotkey_test_suite(platform_windowed_tests
     platform/OpenDialogTest.cpp
     platform/FilePathsTest.cpp
     platform/SeamTest.cpp
+    platform/IniTextTest.cpp
 )

@@ -32,7 +32,8 @@ void ResetRunState()
 }
 }  // namespace
 
-MainFormHarness::MainFormHarness(std::string folder) : folder_(folder.empty() ? MakeScratchFolder("main") : folder)
+MainFormHarness::MainFormHarness(std::string folder, bool tellFirstStart)
+    : folder_(folder.empty() ? MakeScratchFolder("main") : folder)
 {
     ResetRunState();
     // Input posted by a test must reach the dialogs, not a drag of their band.
@@ -44,6 +45,8 @@ MainFormHarness::MainFormHarness(std::string folder) : folder_(folder.empty() ? 
     std::strcpy(ModulePath, (folder_ + "Hotkey.exe").c_str());
     App.Initialize();
     App.CreateForm(HotkeyForm);
+    if (!tellFirstStart && LoadNotice == TableLoadNotice::FirstStart)
+        LoadNotice = TableLoadNotice::None;
 }
 
 MainFormHarness::~MainFormHarness()
@@ -51,6 +54,8 @@ MainFormHarness::~MainFormHarness()
     Finish();
     // The spy writes into this harness: it goes with it.
     KeySourceHookSpy.Restore();
+    // A test sets the switches of its run before building the window.
+    RunSwitches = CommandLineChoices{};
 }
 
 THotkeyForm* MainFormHarness::Form() const

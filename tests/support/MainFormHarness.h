@@ -17,9 +17,10 @@ class THotkeyForm;
 class MainFormHarness {
 public:
     // Builds the main window in `folder` (a scratch folder is made when
-    // empty), with whatever Hotkey.tbl / Taskcode.bin it holds. The key
-    // source hooks are recorded in Hooks.
-    explicit MainFormHarness(std::string folder = "");
+    // empty), with whatever Hotkey.tbl / Taskcode.bin / Hotkey.ini it holds.
+    // The key source hooks are recorded in Hooks. A folder without a table
+    // is the program's first start there; its notice is told only when asked.
+    explicit MainFormHarness(std::string folder = "", bool tellFirstStart = false);
     ~MainFormHarness();
     MainFormHarness(const MainFormHarness&) = delete;
     MainFormHarness& operator=(const MainFormHarness&) = delete;

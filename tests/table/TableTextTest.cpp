@@ -301,7 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "^ in a text must be followed by ^ or two hex digits (not 00)"},
         BadLine{"normal 1  \"Ctrl+B\"  None  -  on", "only the parameter may be a quoted text"},
         BadLine{"normal 1  Ctrl+B  None  -  yes", "the state must be on or off, not \"yes\""},
-        BadLine{"normal 1  Ctrl+B  None  -", "expected slot, key, action, parameter and on/off, found 4 fields"},
+        BadLine{"normal 1  Ctrl+B  None  -",
+                "expected slot, key, action, parameter and on/off, parted by two or more spaces or a tab; found 4 "
+                "fields"},
+        BadLine{"normal 1 Ctrl+B None - on",
+                "expected slot, key, action, parameter and on/off, parted by two or more spaces or a tab; found 1 "
+                "field"},
         BadLine{"normal 1  Ctrl+B  None  -  on  reserved 0x1 0x0",
                 "the last field may only be \"reserved 0xNN 0xNNNNNNNN\""}));
 

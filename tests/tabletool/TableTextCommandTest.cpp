@@ -186,10 +186,22 @@ TEST(TableTextCommand, ImportRefusesWhileTheProgramRunsOrWhenItCannotWrite)
     EXPECT_EQ(fs.Saves, 0);
 
     fs.Running = false;
+    fs.Files["Hotkey.tbl"] = "before";
     fs.SaveFailure = "it is read-only";
     err.clear();
     EXPECT_EQ(fs.Run({"import", "keys.txt", "Hotkey.tbl"}, out, err), CommandRefused);
     EXPECT_EQ(err, "cannot write Hotkey.tbl: it is read-only. It is as it was.\n");
+
+    // A table that is not there is not "as it was"; the system's reason
+    // brings its own period.
+    fs.SaveFailure = "the folder missing/ does not exist";
+    err.clear();
+    EXPECT_EQ(fs.Run({"import", "keys.txt", "missing/Hotkey.tbl"}, out, err), CommandRefused);
+    EXPECT_EQ(err, "cannot write missing/Hotkey.tbl: the folder missing/ does not exist. Nothing was written.\n");
+    fs.SaveFailure = "There is not enough space on the disk.";
+    err.clear();
+    EXPECT_EQ(fs.Run({"import", "keys.txt", "new/Hotkey.tbl"}, out, err), CommandRefused);
+    EXPECT_EQ(err, "cannot write new/Hotkey.tbl: There is not enough space on the disk. Nothing was written.\n");
 }
 
 TEST(TableTextCommand, OnlyWholeCommandsRun)

@@ -49,8 +49,12 @@ TEST_F(TableToolFiles, EachEdgeIsRefusedWithItsOwnReason)
         {{"import", d + "folder", d + "Hotkey.tbl"}, "cannot read " + d + "folder: it is a folder."},
         {{"export", d + "Hotkey.tbl", d + "folder"}, "cannot write " + d + "folder: it is a folder."},
         {{"import", d + "keys.txt", d + "missing/Hotkey.tbl"},
-         "cannot write " + d + "missing/Hotkey.tbl: the folder " + d + "missing/ does not exist."},
-        {{"import", d + "keys.txt", d + "Hotkey.tbl"}, "cannot write " + d + "Hotkey.tbl: it is read-only."},
+         "cannot write " + d + "missing/Hotkey.tbl: the folder " + d + "missing/ does not exist. Nothing was written.\n"},
+        {{"import", d + "keys.txt", d + "Hotkey.tbl"},
+         "cannot write " + d + "Hotkey.tbl: it is read-only. It is as it was.\n"},
+        {{"export", d + "nothing.tbl"}, "cannot read " + d + "nothing.tbl: it does not exist. Nothing was written.\n"},
+        {{"import", d + "nothing.txt", d + "Hotkey.tbl"},
+         "cannot read " + d + "nothing.txt: it does not exist. Nothing was written.\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args), 1) << c.message;
