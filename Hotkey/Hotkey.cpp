@@ -145,6 +145,7 @@ void THotkeyForm::BuildRunningState(const OSVERSIONINFOA& version)
     SkinModule skin;
     KeySourceTargetWindow = Handle();
     PublishKeySourceBlock(Handle());
+    TakePassThrough();
     LetSlotEventsThrough(Handle());
     RepeatSwitch = SwitchRepeatTimer;
     LoadTableAndArmSlots();
@@ -346,6 +347,9 @@ void THotkeyForm::Dispatch(TMessage& message)
         return;
     case MainWindowKeySourceStateMessage:
         ShowTrayStatus();
+        return;
+    case WM_OPTIONSNOTICE:
+        OnOptionsNotice(message);
         return;
     case WM_SHOWRUNNING:
         OnShowRunning(message);

@@ -2,6 +2,7 @@
 // shows it in two list views and runs the table commands.
 #pragma once
 
+#include "actions/ProgramOptions.h"
 #include "platform/ProgramPlace.h"
 #include "platform/Seam.h"
 #include "platform/TForm.h"
@@ -47,6 +48,8 @@ public:
     TMenuItem* PauseHotkeys1;
     TMenuItem* FnKey1;
     TMenuItem* NormalHotkeys1;
+    TMenuItem* KeysToFullScreen1;
+    TMenuItem* KeysToProgram1;
     TListView* FnHotkeyTableListView;
     TListView* HotkeyTableListView;
     TTrayIcon* MainFormTrayIcon;
@@ -111,6 +114,12 @@ public:
     // "Normal hotkeys": the normal list offered (and brought forward) or
     // taken away again; kept in Hotkey.ini.
     void NormalHotkeys1Click(TObject* sender);
+    // "Keys to full-screen programs" and "Keys to NAME" (the program last in
+    // front): every key goes to them while they are in front; kept in Hotkey.ini.
+    void KeysToFullScreen1Click(TObject* sender);
+    void KeysToProgram1Click(TObject* sender);
+    // A line of Hotkey.ini that could not be read, told once.
+    void OnOptionsNotice(TMessage& message);
     // The key that plays the Fn key this run: a stand-in name ("apps",
     // "rctrl", a virtual-key number...), "" for none.
     const std::string& FnStandIn() const { return fnStandIn_; }
@@ -150,6 +159,11 @@ private:
     void MakeNormalAndFnRows();
     void CreateDialogs();
     void TakeOptions();
+    void TakePassThrough();
+    void PublishPassThrough();
+    bool PassesKeysTo(const std::string& program) const;
+    void ShowPassThroughChecks();
+    void TellPassThroughNotSaved(const std::string& reason);
     void ShowNormalKindOffer();
     // The tray menu's ticks of the kept choices.
     void ShowOptionChecks();
@@ -165,7 +179,13 @@ private:
     bool trayIconWorking_ = true;  // the program's own picture is shown
     std::string fnStandInName_;
     std::string fnStandIn_;
+    PassThroughOptions passThrough_;
+    std::string menuFrontProgram_;  // the program "Keys to NAME" names, UTF-8
 };
+
+// The file name (UTF-8) of the program last in front, as the key source saw
+// it; "" when there is none or it cannot be read.
+std::string FrontProgramFileName();
 
 extern THotkeyForm* HotkeyForm;
 
@@ -201,6 +221,8 @@ extern int CheckpointFailureTold;
 constexpr UINT WM_TABLELOADNOTICE = WM_APP + 1;
 // Posted by a second start of the program: come to the front.
 constexpr UINT WM_SHOWRUNNING = WM_APP + 2;
+// Posted to itself at start when Hotkey.ini holds a line it cannot read.
+constexpr UINT WM_OPTIONSNOTICE = WM_APP + 4;
 // The one-shot timer that adds the tray icon once the shown window is idle.
 constexpr UINT_PTR TrayIconTimerId = 0x7E1C;
 // Run by a start that finds the program running: the running main window

@@ -162,6 +162,10 @@ void THotkeyForm::CreateNonVisualComponents()
             true;
     NormalHotkeys1 = MainPopupMenu->Items.Add("Normal hotkeys",
                                               [this](TObject* sender) { NormalHotkeys1Click(sender); });
+    KeysToFullScreen1 = MainPopupMenu->Items.Add("Keys to full-screen programs",
+                                                 [this](TObject* sender) { KeysToFullScreen1Click(sender); });
+    KeysToProgram1 = MainPopupMenu->Items.Add("Keys to the program in front",
+                                              [this](TObject* sender) { KeysToProgram1Click(sender); });
     MainPopupMenu->Items.Add("-");
     ExitHotkeyProgram1 = MainPopupMenu->Items.Add("Exit Hotkey Program",
                                                   [this](TObject* sender) { ExitHotkeyProgram1Click(sender); });

@@ -7,6 +7,7 @@
 #include "actions/KeySourceBlock.h"
 #include "actions/SlotPause.h"
 #include "actions/TableFile.h"
+#include "platform/FilePaths.h"
 #include "platform/ProgramNames.h"
 #include "platform/RunAtLogon.h"
 #include "platform/SystemReason.h"
@@ -47,23 +48,12 @@ bool AnyFnHotkeyOn()
     return false;
 }
 
-// The file name of the front window's program; its rights do not keep a
-// program from reading that much.
+// The file name of the program in front; its rights do not keep a program
+// from reading that much.
 std::string FrontProgramName()
 {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(GetForegroundWindow(), &processId);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (!process)
-        return "the program in front";
-    char path[MAX_PATH * 2] = {};
-    DWORD size = sizeof path;
-    const bool read = QueryFullProcessImageNameA(process, 0, path, &size) != FALSE;
-    CloseHandle(process);
-    if (!read)
-        return "the program in front";
-    const std::string full(path, size);
-    return full.substr(full.find_last_of("\\/") + 1);
+    const std::string name = FrontProgramFileName();
+    return name.empty() ? "the program in front" : AnsiFromWide(WidePath(name));
 }
 
 }  // namespace
@@ -73,6 +63,7 @@ void THotkeyForm::MainPopupMenuPopup(TObject*)
     StartWithWindows1->Checked = RunValueStartsThisProgram();
     PauseHotkeys1->Checked = HotkeysPaused();
     ShowOptionChecks();
+    ShowPassThroughChecks();
 }
 
 // Chosen while the value names another copy, it points the value here.

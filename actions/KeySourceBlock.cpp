@@ -133,6 +133,7 @@ KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
     for (uint32_t& word : view->PassThroughPrograms)
         StoreWord(word, 0);
     StoreWord(view->Wishes, KeysToFullScreenPrograms);
+    StoreWord(view->FrontProcess, 0);
     InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->MainWindow),
                           LONG64(reinterpret_cast<uintptr_t>(mainWindow)));
     StoreWord(view->RecordCount, SlotCount);
@@ -235,6 +236,17 @@ std::vector<uint32_t> KeySourceBlock::PassThroughPrograms() const
         if (const uint32_t hash = LoadWord(view_->PassThroughPrograms[i]))
             hashes.push_back(hash);
     return hashes;
+}
+
+void KeySourceBlock::ReportFrontProcess(DWORD processId)
+{
+    if (view_)
+        StoreWord(view_->FrontProcess, processId);
+}
+
+DWORD KeySourceBlock::FrontProcess() const
+{
+    return view_ ? LoadWord(view_->FrontProcess) : 0;
 }
 
 void KeySourceBlock::ReportState(uint32_t state)
@@ -352,6 +364,11 @@ bool KeySourceHooksSlot(int slotIndex)
 uint32_t PublishedKeySourceState()
 {
     return MainWindowBlock.KeySourceState();
+}
+
+DWORD PublishedFrontProcess()
+{
+    return MainWindowBlock.FrontProcess();
 }
 
 void ForgetKeySourceProcess(DWORD processId)

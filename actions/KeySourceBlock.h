@@ -62,6 +62,10 @@ struct KeySourceBlockLayout {
     uint32_t KeySourceWindow;
     uint32_t Wishes;             // KeySourceWishBit, written by the program
     uint32_t PassThroughPrograms[PassThroughProgramCount];
+    // The process of the last window in front that was neither the shell's
+    // nor Hotkey's own: the program the tray menu offers to let have its keys.
+    uint32_t FrontProcess;
+    uint32_t Reserved;           // keeps the size a multiple of the 64-bit field
 };
 
 // The same layout up to KeySourceBuild as the blocks of earlier builds: one
@@ -127,6 +131,8 @@ public:
     // The key source's report: which slots its hook serves, and its state.
     void ReportHookedSlot(int slotIndex, bool hooked);
     void ReportState(uint32_t state);
+    void ReportFrontProcess(DWORD processId);
+    DWORD FrontProcess() const;
 
     HWND MainWindow() const;
     DWORD KeySourceProcess() const;
@@ -168,4 +174,6 @@ int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode);
 // program holds its keys), and what it says of itself.
 bool KeySourceHooksSlot(int slotIndex);
 uint32_t PublishedKeySourceState();
+// The process of the program last in front, as the key source saw it; 0 for none.
+DWORD PublishedFrontProcess();
 void ForgetKeySourceProcess(DWORD processId);

@@ -12,6 +12,9 @@ const char* const FnKeyOption = "FnKey";
 const char* const NormalHotkeysOption = "NormalHotkeys";
 const char* const DefaultFnStandIn = "apps";
 const char* const NoFnStandIn = "none";
+const char* const PassThroughSection = "PassThrough";
+const char* const PassThroughProgramOption = "Program";
+const char* const FullScreenOption = "FullScreen";
 
 namespace {
 
@@ -67,12 +70,52 @@ bool IsUtf16(const std::string& text)
     return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
 }
 
-bool IsOn(const std::string& value)
+std::string Lowered(const std::string& value)
 {
     std::string lower;
     for (char c : value)
         lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool IsOn(const std::string& value)
+{
+    const std::string lower = Lowered(value);
     return lower == "on" || lower == "yes" || lower == "true" || lower == "1";
+}
+
+bool IsOff(const std::string& value)
+{
+    const std::string lower = Lowered(value);
+    return lower == "off" || lower == "no" || lower == "false" || lower == "0";
+}
+
+// A program's file name, not a path: what the front window's program is
+// matched by.
+bool IsProgramFileName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The options file's text changed by `change`, written through a temporary
+// file; "" when written, else the reason why nothing was.
+template <typename Change>
+std::string ChangeOptionsFile(const std::string& folder, const Change& change)
+{
+    const std::string path = OptionsFilePath(folder);
+    std::string text;
+    SetLastError(ERROR_SUCCESS);
+    if (!ReadOptionsText(path, text)) {
+        const DWORD error = GetLastError();
+        // A file that is there but cannot be read would lose its lines.
+        if (error != ERROR_FILE_NOT_FOUND)
+            return SystemReasonText(error ? error : ERROR_READ_FAULT);
+        text = NewFileHeading;
+    }
+    if (IsUtf16(text))
+        return "It is saved as UTF-16 text; save it as UTF-8 (or delete it) and choose again.";
+    const DWORD error = WriteOptionsText(path, change(text));
+    return error ? SystemReasonText(error) : std::string();
 }
 
 }  // namespace
@@ -100,18 +143,45 @@ ProgramOptions ReadProgramOptions(const std::string& folder)
 
 std::string SaveProgramOption(const std::string& folder, const std::string& name, const std::string& value)
 {
-    const std::string path = OptionsFilePath(folder);
-    std::string text;
-    SetLastError(ERROR_SUCCESS);
-    if (!ReadOptionsText(path, text)) {
-        const DWORD error = GetLastError();
-        // A file that is there but cannot be read would lose its lines.
-        if (error != ERROR_FILE_NOT_FOUND)
-            return SystemReasonText(error ? error : ERROR_READ_FAULT);
-        text = NewFileHeading;
+    return ChangeOptionsFile(folder, [&](const std::string& text) { return WithIniValue(text, OptionsSection, name, value); });
+}
+
+PassThroughOptions ParsePassThrough(const std::string& text)
+{
+    PassThroughOptions options;
+    for (const IniLine& line : IniSectionLines(text, PassThroughSection)) {
+        const std::string name = Lowered(line.Name);
+        if (line.HasValue && name == Lowered(PassThroughProgramOption) && IsProgramFileName(line.Value)) {
+            options.Programs.push_back(line.Value);
+        } else if (line.HasValue && name == Lowered(FullScreenOption) && (IsOn(line.Value) || IsOff(line.Value))) {
+            options.FullScreen = IsOn(line.Value);
+        } else {
+            options.Faults.push_back("line " + std::to_string(line.Number) + ", \"" + line.Text +
+                                     "\", is not understood (Program=name.exe or FullScreen=on or off)");
+        }
     }
-    if (IsUtf16(text))
-        return "It is saved as UTF-16 text; save it as UTF-8 (or delete it) and choose again.";
-    const DWORD error = WriteOptionsText(path, WithIniValue(text, OptionsSection, name, value));
-    return error ? SystemReasonText(error) : std::string();
+    return options;
+}
+
+PassThroughOptions ReadPassThrough(const std::string& folder)
+{
+    std::string text;
+    if (!ReadOptionsText(OptionsFilePath(folder), text) || IsUtf16(text))
+        return PassThroughOptions{};
+    return ParsePassThrough(text);
+}
+
+std::string SavePassThroughProgram(const std::string& folder, const std::string& program, bool listed)
+{
+    return ChangeOptionsFile(folder, [&](const std::string& text) {
+        const std::string without = WithoutIniLine(text, PassThroughSection, PassThroughProgramOption, program);
+        return listed ? WithIniLineAdded(without, PassThroughSection, PassThroughProgramOption, program) : without;
+    });
+}
+
+std::string SaveFullScreenPassThrough(const std::string& folder, bool on)
+{
+    return ChangeOptionsFile(folder, [&](const std::string& text) {
+        return WithIniValue(text, PassThroughSection, FullScreenOption, on ? "on" : "off");
+    });
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 extern const char* const OptionsFileName;  // "Hotkey.ini"
 extern const char* const OptionsSection;   // "Options"
@@ -28,6 +29,28 @@ struct ProgramOptions {
     bool NormalHotkeysChosen = false;
     bool NormalHotkeys = false;
 };
+
+// Section [PassThrough]: the programs whose windows get every key while
+// they are in front ("Program=mstsc.exe", one line each, any case), and
+// whether full-screen programs do ("FullScreen=on" or "off"; on without a line).
+extern const char* const PassThroughSection;  // "PassThrough"
+extern const char* const PassThroughProgramOption;  // "Program"
+extern const char* const FullScreenOption;          // "FullScreen"
+
+struct PassThroughOptions {
+    bool FullScreen = true;
+    std::vector<std::string> Programs;  // file names, UTF-8, as written
+    // One sentence per line that could not be read, with its number; the
+    // rest of the section holds.
+    std::vector<std::string> Faults;
+};
+
+PassThroughOptions ParsePassThrough(const std::string& text);
+PassThroughOptions ReadPassThrough(const std::string& folder);
+// Adds (listed) or removes a program, or sets the full-screen choice, in
+// the folder's options file; "" when written, else the reason why nothing was.
+std::string SavePassThroughProgram(const std::string& folder, const std::string& program, bool listed);
+std::string SaveFullScreenPassThrough(const std::string& folder, bool on);
 
 // The choices in the options file of a folder (with its trailing
 // backslash); a missing or unreadable file gives none.

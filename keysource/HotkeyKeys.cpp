@@ -659,6 +659,19 @@ public:
         }
     }
 
+    // The program the user may let have its keys: the last in front that is
+    // neither the desktop's, the taskbar's (the tray menu is opened there),
+    // nor Hotkey's own.
+    void ReportFrontProgram(HWND front)
+    {
+        DWORD processId = 0, program = 0;
+        if (front && !IsShellWindow(front))
+            GetWindowThreadProcessId(front, &processId);
+        GetWindowThreadProcessId(target_, &program);
+        if (processId && processId != program && processId != GetCurrentProcessId())
+            block_.ReportFrontProcess(processId);
+    }
+
     // Under Wine, in place of the events it never raises: a look at the
     // front window, told only when it or its place changed.
     void LookAtFront()
@@ -756,11 +769,9 @@ private:
         wishes_ = block_.Wishes();
         passThrough_ = block_.PassThroughPrograms();
         const std::vector<ArmedSlot> armed = ArmedSlotsIn(block_);
-        const bool fnHooked = fnStandIn_ != 0 && std::any_of(armed.begin(), armed.end(), [](const ArmedSlot& slot) {
-                                  return IsFnSlot(slot.SlotIndex);
-                              });
-        FollowFront(!armed.empty() &&
-                    ((wishes_ & KeysToFullScreenPrograms) != 0 || !passThrough_.empty() || fnHooked));
+        // Attached, the front window always matters: for stepping aside, for
+        // the stand-in's reach, and for the program the tray menu offers.
+        FollowFront(true);
         keysGo_ = frontWatch_.On() ? WhereKeysGo(ReadFrontWindow(front_, frontProgram_),
                                                  (wishes_ & KeysToFullScreenPrograms) != 0, passThrough_)
                                    : KeysGo::ToHotkeys;
@@ -841,6 +852,7 @@ private:
         }
         front_ = FollowedFront = front;
         frontProgram_ = front ? ProgramHashOf(front) : 0;
+        ReportFrontProgram(front);
         frontMoreRights_ = front && RunsWithMoreRights(front, outOfReachProgram_);
         DWORD processId = 0;
         if (front)

@@ -133,14 +133,14 @@ bool IniValue(const std::string& text, const std::string& section, const std::st
     return place.NameFound;
 }
 
-std::string WithIniValue(const std::string& text, const std::string& section, const std::string& name,
-                         const std::string& value)
+namespace {
+
+// The text with a new line at the end of the section that `place` found,
+// or with the section and the line at the end of the text.
+std::string WithLineAtSectionEnd(const std::string& text, const Place& place, const std::string& section,
+                                 const std::string& line)
 {
-    const Place place = Find(text, section, name);
     const std::string end = LineEndOf(text);
-    const std::string line = name + "=" + value;
-    if (place.NameFound)
-        return text.substr(0, place.NameLine.Start) + line + text.substr(place.NameLine.End);
     if (place.SectionFound) {
         std::string before = text.substr(0, place.SectionEnd);
         // A last line without its line end gets one first.
@@ -152,4 +152,72 @@ std::string WithIniValue(const std::string& text, const std::string& section, co
     if (!result.empty() && result.back() != '\n')
         result += end;
     return result + "[" + section + "]" + end + line + end;
+}
+
+}  // namespace
+
+std::string WithIniValue(const std::string& text, const std::string& section, const std::string& name,
+                         const std::string& value)
+{
+    const Place place = Find(text, section, name);
+    const std::string line = name + "=" + value;
+    if (place.NameFound)
+        return text.substr(0, place.NameLine.Start) + line + text.substr(place.NameLine.End);
+    return WithLineAtSectionEnd(text, place, section, line);
+}
+
+std::vector<IniLine> IniSectionLines(const std::string& text, const std::string& section)
+{
+    std::vector<IniLine> lines;
+    bool inSection = false, seen = false;
+    int number = 0;
+    for (const Line& line : LinesOf(text)) {
+        ++number;
+        const std::string content = text.substr(line.Start, line.End - line.Start);
+        std::string heading;
+        if (SectionHeading(content, heading)) {
+            inSection = SameWord(heading, section) && !seen;
+            seen = seen || inSection;
+            continue;
+        }
+        const std::string trimmed = Trimmed(content);
+        if (!inSection || trimmed.empty() || IsComment(trimmed))
+            continue;
+        IniLine entry;
+        entry.Number = number;
+        entry.Text = trimmed;
+        entry.HasValue = NameAndValue(content, entry.Name, entry.Value);
+        lines.push_back(entry);
+    }
+    return lines;
+}
+
+std::string WithIniLineAdded(const std::string& text, const std::string& section, const std::string& name,
+                             const std::string& value)
+{
+    return WithLineAtSectionEnd(text, Find(text, section, name), section, name + "=" + value);
+}
+
+std::string WithoutIniLine(const std::string& text, const std::string& section, const std::string& name,
+                           const std::string& value)
+{
+    std::string result;
+    size_t kept = 0;
+    bool inSection = false, seen = false;
+    for (const Line& line : LinesOf(text)) {
+        const std::string content = text.substr(line.Start, line.End - line.Start);
+        std::string heading;
+        if (SectionHeading(content, heading)) {
+            inSection = SameWord(heading, section) && !seen;
+            seen = seen || inSection;
+            continue;
+        }
+        std::string lineName, lineValue;
+        if (inSection && NameAndValue(content, lineName, lineValue) && SameWord(lineName, name) &&
+            SameWord(lineValue, value)) {
+            result += text.substr(kept, line.Start - kept);
+            kept = line.Next;
+        }
+    }
+    return result + text.substr(kept);
 }

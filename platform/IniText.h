@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The value of Name in [Section], spaces around it trimmed; names and
 // sections compare without case. False when there is none (the first of
@@ -19,3 +20,22 @@ bool IniValue(const std::string& text, const std::string& section, const std::st
 // for an empty text).
 std::string WithIniValue(const std::string& text, const std::string& section, const std::string& name,
                          const std::string& value);
+
+// One line of a section that is neither blank nor a comment: its number in
+// the file (from 1) and, when it reads "Name=value", both, trimmed.
+struct IniLine {
+    int Number = 0;
+    bool HasValue = false;
+    std::string Name, Value, Text;
+};
+// The lines of [Section] (the first of that name), in their order.
+std::vector<IniLine> IniSectionLines(const std::string& text, const std::string& section);
+
+// The text with one more "Name=value" line at the end of [Section] (the
+// section added when there is none), every other line kept.
+std::string WithIniLineAdded(const std::string& text, const std::string& section, const std::string& name,
+                             const std::string& value);
+// The text without the lines "Name=value" of [Section] whose value is this
+// one (without case), every other line kept.
+std::string WithoutIniLine(const std::string& text, const std::string& section, const std::string& name,
+                           const std::string& value);

@@ -103,11 +103,25 @@ void AppendItem(HMENU menu, const TMenuItem& item, UINT command)
     InsertMenuItemA(menu, UINT(GetMenuItemCount(menu)), TRUE, &info);
 }
 
+void CollectItems(const TMenuItem& item, std::vector<TMenuItem*>& items)
+{
+    for (int i = 0; i < item.SubItemCount(); ++i) {
+        items.push_back(item.SubItem(i));
+        CollectItems(*item.SubItem(i), items);
+    }
+}
+
 // Appends the items, their submenus within; `command` is the next command number.
 void AppendItems(HMENU menu, const std::vector<TMenuItem*>& items, UINT& command)
 {
     for (TMenuItem* item : items) {
         const UINT own = command++;
+        if (!item->Visible) {
+            std::vector<TMenuItem*> hidden;  // its submenu's numbers stay taken, so the others keep theirs
+            CollectItems(*item, hidden);
+            command += UINT(hidden.size());
+            continue;
+        }
         AppendItem(menu, *item, own);
         if (item->SubItemCount() == 0)
             continue;
@@ -122,14 +136,6 @@ void AppendItems(HMENU menu, const std::vector<TMenuItem*>& items, UINT& command
         info.fMask = MIIM_SUBMENU;
         info.hSubMenu = submenu;
         SetMenuItemInfoA(menu, own, FALSE, &info);
-    }
-}
-
-void CollectItems(const TMenuItem& item, std::vector<TMenuItem*>& items)
-{
-    for (int i = 0; i < item.SubItemCount(); ++i) {
-        items.push_back(item.SubItem(i));
-        CollectItems(*item.SubItem(i), items);
     }
 }
 

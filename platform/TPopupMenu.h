@@ -34,6 +34,8 @@ public:
     bool Checked = false;
     // A checked radio item shows a dot: one choice among its neighbours.
     bool RadioItem = false;
+    // A hidden item is left out of the menu when it opens.
+    bool Visible = true;
     TNotifyEvent OnClick;
 
     // The items of its submenu, in their order; owned by this item. An item

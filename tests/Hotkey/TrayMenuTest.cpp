@@ -4,6 +4,7 @@
 #include "actions/KeySourceBlock.h"
 #include "actions/WindowActions.h"
 #include "actions/ProgramOptions.h"
+#include "platform/FilePaths.h"
 #include "platform/RunAtLogon.h"
 #include "platform/TComboBox.h"
 #include "platform/WindowPlace.h"
@@ -150,9 +151,10 @@ TEST_F(TrayMenuTest, TheRightButtonOrTheMenuKeyOpensTheMenuAndTheLeftButtonDoesN
                                                 {"Fn key > Caps Lock", false},
                                                 {"Fn key > None", false},
                                                 {"Normal hotkeys", false},
+                                                {"Keys to full-screen programs", true},
                                                 {"-", false},
                                                 {"Exit Hotkey Program", false}};
-        EXPECT_EQ(LastMenu, expected);
+        EXPECT_EQ(LastMenu, expected) << "no program was in front yet: no \"Keys to\" one";
     }
     TTrayIcon* tray = form_->MainFormTrayIcon;
     PostMessageA(tray->NotifyWindow(), TTrayIcon::CallbackMessage, tray->IconId(), WM_LBUTTONUP);
@@ -284,6 +286,70 @@ TEST_F(TrayMenuTest, AChoiceThatCannotBeSavedIsToldAndHoldsForTheRun)
     ASSERT_EQ(player.Messages.size(), 1u);
     EXPECT_NE(player.Messages[0].Text.find(folder_ + "Hotkey.ini"), std::string::npos) << player.Messages[0].Text;
     EXPECT_NE(player.Messages[0].Text.find(SystemReasonText(ERROR_DISK_FULL)), std::string::npos);
+}
+
+// The key source's block as the program wrote it: the wishes and programs.
+KeySourceBlock PublishedBlockOfTest()
+{
+    return KeySourceBlock::Open(KeySourceBlockName.Get());
+}
+
+std::string ThisProgramFileName()
+{
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string full = path;
+    return full.substr(full.find_last_of('\\') + 1);
+}
+
+// The programs that get every key are read at start; a line that cannot be
+// read is told once, with its number, and the rest holds.
+TEST_F(TrayMenuTest, ThePassThroughSectionIsReadAtStartAndAFaultyLineIsToldOnce)
+{
+    const std::string ini = "[PassThrough]\r\nFullScreen=off\r\nProgram=mstsc.exe\r\nProgram=C:\\x\\game.exe\r\n";
+    WriteWholeFile(folder_ + "Hotkey.ini", std::vector<uint8_t>(ini.begin(), ini.end()));
+    harness_.reset();
+    harness_ = std::make_unique<MainFormHarness>(folder_);
+    form_ = harness_->Form();
+    DialogPlayer player;  // on the new window's dialogs
+    const KeySourceBlock block = PublishedBlockOfTest();
+    EXPECT_EQ(block.Wishes() & KeysToFullScreenPrograms, 0u);
+    EXPECT_EQ(block.PassThroughPrograms(), std::vector<uint32_t>{ProgramNameHash(L"MSTSC.EXE")});
+    ASSERT_TRUE(PumpUntil([&] { return !player.Messages.empty(); }, 5000));
+    ASSERT_EQ(player.Messages.size(), 1u);
+    EXPECT_NE(player.Messages[0].Text.find("line 4, \"Program=C:\\x\\game.exe\", is not understood"), std::string::npos)
+        << player.Messages[0].Text;
+}
+
+// "Keys to full-screen programs" and "Keys to NAME" (the program last in
+// front, as the key source reports it) change the file and what the key
+// source is told at once; a write that fails changes neither.
+TEST_F(TrayMenuTest, TheKeysToItemsChangeHotkeyIniAndTheKeySourceAtOnce)
+{
+    KeySourceBlock keySource = KeySourceBlock::Open(KeySourceBlockName.Get());
+    keySource.ReportFrontProcess(GetCurrentProcessId());
+    const std::string keysToThis = "Keys to " + ThisProgramFileName();
+    OpenMenuAndChoose("");
+    EXPECT_TRUE(LineOf("Keys to full-screen programs").checked) << "on by default";
+    EXPECT_FALSE(LineOf(keysToThis).checked);
+
+    OpenMenuAndChoose("Keys to full-screen programs");
+    EXPECT_EQ(PublishedBlockOfTest().Wishes() & KeysToFullScreenPrograms, 0u);
+    EXPECT_NE(OptionsText(folder_).find("[PassThrough]\r\nFullScreen=off\r\n"), std::string::npos);
+    OpenMenuAndChoose(keysToThis);
+    EXPECT_NE(OptionsText(folder_).find("Program=" + ThisProgramFileName() + "\r\n"), std::string::npos);
+    const uint32_t hash = ProgramNameHash(WidePath(ThisProgramFileName()));
+    EXPECT_EQ(PublishedBlockOfTest().PassThroughPrograms(), std::vector<uint32_t>{hash});
+    OpenMenuAndChoose("");
+    EXPECT_TRUE(LineOf(keysToThis).checked);
+
+    DialogPlayer player;
+    WriteOptionsText.Replace([](const std::string&, const std::string&) { return DWORD(ERROR_ACCESS_DENIED); });
+    OpenMenuAndChoose(keysToThis);
+    ASSERT_EQ(player.Messages.size(), 1u);
+    EXPECT_NE(player.Messages[0].Text.find(SystemReasonText(ERROR_ACCESS_DENIED)), std::string::npos);
+    EXPECT_EQ(PublishedBlockOfTest().PassThroughPrograms(), std::vector<uint32_t>{hash}) << "the list in force stays";
+    WriteOptionsText.Replace(nullptr);
 }
 
 // A window of another thread, made the foreground window: another program

@@ -171,3 +171,48 @@ start_program() {
     window=$(main_window)
     eventually main_shown || fail "the main window is not shown"
 }
+
+# ---------------------------------------------------------------- the tray menu
+# The virtual desktop's taskbar keeps the tray at its right end: the
+# program's only icon there sits in the screen's bottom-right corner.
+read -r screen_w screen_h < <(xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
+icon_x=$((screen_w - 13)); icon_y=$((screen_h - 11))
+# The menu is the program's one shown window besides the main window, the
+# add/edit dialog (390 wide) and the warning (299).
+menu_window() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
+        [ "$id" != "$window" ] || continue
+        viewable "$id" 2>/dev/null || continue
+        xwininfo -id "$id" 2>/dev/null | grep -Eq '^  Width: (390|299)$' || { echo "$id"; return 0; }
+    done
+    return 1
+}
+menu_up() { menu_window >/dev/null; }
+open_tray_menu() {
+    point_at "$icon_x" "$icon_y"
+    xdotool click 3
+    eventually menu_up || fail "a right click on the tray icon opened no menu"
+    sleep 0.3
+}
+# Moves down to the n-th item (1 = first) with the keyboard.
+to_item() {
+    local i
+    for i in $(seq 1 "$1"); do xdotool key Down; sleep 0.1; done
+}
+# Chooses the n-th item with the keyboard, as the menu takes it.
+choose_item() {
+    to_item "$1"
+    xdotool key Return
+    sleep 0.5
+}
+# Clicks the n-th item (1 = first, above the separator) of the open menu, as
+# a user does; its items stand 17 pixels apart, the first 15 below its top.
+# (A menu opened while another program was in front takes no keys under
+# Wine, whose tray lends the program no right to the foreground.)
+click_item() {
+    local x y
+    read -r x y < <(origin_of "$(menu_window)")
+    click_at $((x + 60)) $((y + 15 + ($1 - 1) * 17))
+    sleep 0.5
+}

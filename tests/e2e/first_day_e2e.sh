@@ -35,9 +35,6 @@ clean_up_all() {
 }
 trap clean_up_all EXIT
 
-read -r screen_w screen_h < <(xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
-icon_x=$((screen_w - 13)); icon_y=$((screen_h - 11))
-
 # Started by the file browser, the program is no child of ours: it is found
 # by its window, and its Wine process by the window's.
 any_main_window() { xdotool search --all --name '^HotkeyForm$' 2>/dev/null | head -n 1; }
@@ -47,26 +44,6 @@ dialog_gone() { ! dialog_up; }
 # The warning is 299 pixels wide (and taller for a long message).
 warning_up() { shown_window_of_width 299 >/dev/null; }
 warning_gone() { ! warning_up; }
-menu_up() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$id" != "$window" ] || continue
-        viewable "$id" 2>/dev/null || continue
-        xwininfo -id "$id" 2>/dev/null | grep -Eq '^  Width: (390|299)$' || return 0
-    done
-    return 1
-}
-open_tray_menu() {
-    point_at "$icon_x" "$icon_y"
-    xdotool click 3
-    eventually menu_up || fail "a right click on the tray icon opened no menu"
-    sleep 0.3
-}
-# Moves down to the n-th item (1 = first) with the keyboard.
-to_item() {
-    local i
-    for i in $(seq 1 "$1"); do xdotool key Down; sleep 0.1; done
-}
 settled_left() { settled 1; }
 # Presses KEY while MODIFIER is held, as a person does.
 chord() {

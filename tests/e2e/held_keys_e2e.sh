@@ -4,7 +4,8 @@
 # runs, and can once it has ended); a held Ctrl+Alt+Right keeps moving with
 # another key tapped meanwhile, until its own key-up; the stand-in Fn key
 # held with its key tapped twice, 2 s apart, acts twice and no digit reaches
-# the front window; tapped alone, the stand-in reaches the front window.
+# the front window; tapped alone, the stand-in reaches the front window, and
+# so does every key while the hotkeys are paused.
 #   held_keys_e2e.sh RELEASE_DIR RECORDER_EXE HOLDER_EXE OTHER_WINDOW_EXE NATIVE_HOTKEYTABLE
 set -euo pipefail
 release="$1"; recorder="$2"; holder="$3"; other_exe="$4"; table_tool="$5"
@@ -100,6 +101,26 @@ xdotool key Menu
 stand_in_typed() { case " $(keys_typed) " in *" 5D "*) return 0 ;; *) return 1 ;; esac; }
 eventually stand_in_typed || fail "the stand-in tapped alone did not reach the front window (keys: $(keys_typed))"
 echo "the stand-in tapped alone reaches the front window"
+
+# ---------------------------------------------------------------- paused
+open_tray_menu
+click_item 3   # Pause hotkeys
+sleep 1
+front_other_window
+: >"$program/keys.log"
+xdotool keydown Menu
+sleep 0.2
+xdotool key 1
+sleep 0.2
+xdotool keyup Menu
+digit_typed() { case " $(keys_typed) " in *" 31 "*) return 0 ;; *) return 1 ;; esac; }
+eventually digit_typed || fail "paused, the digit did not reach the front window (keys: $(keys_typed))"
+stand_in_typed || fail "paused, the stand-in did not reach the front window (keys: $(keys_typed))"
+sleep 1
+started_times 2 || fail "paused, the stand-in with 1 started the program"
+echo "paused, the stand-in and its key reach the front window (keys: $(keys_typed))"
+open_tray_menu
+click_item 3   # Pause hotkeys again: the hotkeys are back
 
 # ---------------------------------------------------------------- after the end
 stop_program

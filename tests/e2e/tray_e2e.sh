@@ -38,34 +38,6 @@ dialog_gone() { ! dialog_up; }
 warning_up() { shown_window_of_width 299 >/dev/null; }
 warning_gone() { ! warning_up; }
 
-# The virtual desktop's taskbar keeps the tray at its right end: the
-# program's only icon there sits in the screen's bottom-right corner.
-read -r screen_w screen_h < <(xwininfo -root | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
-icon_x=$((screen_w - 13)); icon_y=$((screen_h - 11))
-# The menu is the program's one shown window besides the main window, the
-# dialog and the warning.
-menu_up() {
-    local id
-    for id in $(xdotool search --all --onlyvisible --pid "$pid" 2>/dev/null); do
-        [ "$id" != "$window" ] || continue
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
-        xwininfo -id "$id" 2>/dev/null | grep -Eq '^  Width: (390|299)$' || return 0
-    done
-    return 1
-}
-open_tray_menu() {
-    point_at "$icon_x" "$icon_y"
-    xdotool click 3
-    eventually menu_up || fail "a right click on the tray icon opened no menu"
-    sleep 0.3
-}
-# Chooses the n-th item (1 = first) with the keyboard, as the menu takes it.
-choose_item() {
-    local i
-    for i in $(seq 1 "$1"); do xdotool key Down; sleep 0.1; done
-    xdotool key Return
-    sleep 0.5
-}
 run_value() { wine reg query "$run_key" /v Hotkey 2>/dev/null | tr -d '\r' | sed -n 's/^ *Hotkey *REG_SZ *//p'; }
 run_value_gone() { [ -z "$(run_value)" ]; }
 

@@ -62,4 +62,29 @@ TEST(IniText, SettingAValueKeepsEveryOtherLineAsItWas)
     }
 }
 
+// A section of many lines of one name (one program each): listed with
+// their numbers, one added or taken away with every other line kept.
+TEST(IniText, LinesOfOneNameAreListedAddedAndTakenAwayWithTheRestKept)
+{
+    const std::string text = "; mine\r\n[PassThrough]\r\nProgram=mstsc.exe\r\n# off for now\r\n"
+                             "FullScreen=off\r\nnonsense\r\nProgram=Game.exe\r\n\r\n[Options]\r\nFnKey=apps\r\n";
+    const std::vector<IniLine> lines = IniSectionLines(text, "passthrough");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].Number, 3);
+    EXPECT_EQ(lines[0].Value, "mstsc.exe");
+    EXPECT_FALSE(lines[2].HasValue) << "no name and value";
+    EXPECT_EQ(lines[2].Number, 6);
+    EXPECT_EQ(lines[2].Text, "nonsense");
+
+    EXPECT_EQ(WithoutIniLine(text, "PassThrough", "program", "GAME.EXE"),
+              "; mine\r\n[PassThrough]\r\nProgram=mstsc.exe\r\n# off for now\r\nFullScreen=off\r\nnonsense\r\n\r\n"
+              "[Options]\r\nFnKey=apps\r\n");
+    EXPECT_EQ(WithIniLineAdded(text, "PassThrough", "Program", "vm.exe"),
+              "; mine\r\n[PassThrough]\r\nProgram=mstsc.exe\r\n# off for now\r\nFullScreen=off\r\nnonsense\r\n"
+              "Program=Game.exe\r\nProgram=vm.exe\r\n\r\n[Options]\r\nFnKey=apps\r\n");
+    EXPECT_EQ(WithIniLineAdded("", "PassThrough", "Program", "vm.exe"), "[PassThrough]\r\nProgram=vm.exe\r\n");
+    EXPECT_EQ(WithoutIniLine("[Options]\r\nProgram=vm.exe\r\n", "PassThrough", "Program", "vm.exe"),
+              "[Options]\r\nProgram=vm.exe\r\n") << "another section's line is not this one's";
+}
+
 }  // namespace
