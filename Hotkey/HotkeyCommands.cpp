@@ -234,8 +234,9 @@ void THotkeyForm::EnableAllButtonClick(TObject*)
     for (int i = kind.First; i < kind.End; ++i) {
         if (IsSlotUsed(Slots[i]) && Slots[i].Enabled == 0) {
             Slots[i].Enabled = 1;
-            ArmSlot(Slots[i], i);
+            // Asked before it is armed: armed, the key source registers it itself.
             WarnWhenKeyIsHeld(i);
+            ArmSlot(Slots[i], i);
         }
     }
     CheckEveryRow(*this, ShownListView(), true);
