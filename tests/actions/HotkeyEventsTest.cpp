@@ -166,7 +166,7 @@ void PostFromAnotherProcess(const std::string& arguments)
 {
     std::string tool = ReleaseHotkeyExe();
     tool = tool.substr(0, tool.rfind('\\'));
-    tool = tool.substr(0, tool.rfind('\\')) + "\\tools\\keysource.exe";
+    tool = tool.substr(0, tool.rfind('\\')) + "\\test-programs\\keysource.exe";
     std::string commandLine = "\"" + tool + "\" " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
