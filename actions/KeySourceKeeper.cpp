@@ -20,6 +20,10 @@ const char* const KeySourceReplacedMessage =
     "An older key source (HotkeyKeys.exe of another build) was running. It was asked to end, and the key source "
     "of this Hotkey.exe takes its place. If a shortcut in your Startup folder starts HotkeyKeys.exe, remove it: "
     "Hotkey.exe starts its own key source.";
+const char* const KeySourceStaysMessage =
+    "Another key source (HotkeyKeys.exe of another build, or one that does not answer) keeps running although it "
+    "was asked to end, so the key source of this Hotkey.exe cannot start. End HotkeyKeys.exe in the Task Manager "
+    "and remove any shortcut that starts it; Hotkey.exe then starts its own.";
 
 KeeperDecision KeySourceKeeperPolicy::Look(DWORD now, const KeeperFacts& facts)
 {
@@ -56,6 +60,7 @@ KeeperDecision KeySourceKeeperPolicy::AskOtherToStop(DWORD now, bool atOnce, Kee
         otherSeen_ = true;
         otherSince_ = now;
         askedOther_ = false;
+        asksOfOther_ = 0;
     }
     // Asked again should it not go.
     const bool due = askedOther_ ? now - lastAsk_ >= AttachGraceMs : atOnce || now - otherSince_ >= AttachGraceMs;
@@ -65,6 +70,11 @@ KeeperDecision KeySourceKeeperPolicy::AskOtherToStop(DWORD now, bool atOnce, Kee
     lastAsk_ = now;
     if (news == KeeperNews::Replacing)
         replacingTold_ = true;
+    // Asking is all the program may do: one that stays is told, once.
+    if (++asksOfOther_ > FailuresBeforeGivingUp && !stayingTold_) {
+        stayingTold_ = true;
+        news = KeeperNews::OtherStays;
+    }
     return {KeeperStep::AskToStop, news};
 }
 
@@ -247,6 +257,8 @@ void TellNews(KeeperNews news)
 {
     if (news == KeeperNews::Replacing)
         Tell(KeySourceReplacedMessage);
+    else if (news == KeeperNews::OtherStays)
+        Tell(KeySourceStaysMessage);
     else if (news == KeeperNews::GaveUp)
         GiveUp();
 }

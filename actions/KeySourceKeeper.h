@@ -16,6 +16,7 @@
 extern const char* const KeySourceMissingMessage;
 extern const char* const KeySourceGivenUpMessage;
 extern const char* const KeySourceReplacedMessage;
+extern const char* const KeySourceStaysMessage;
 
 // The main window passes these on: the process (wParam, its id) the keeper
 // waited on ended; the folder of the key source file changed.
@@ -33,8 +34,9 @@ enum class KeeperStep {
 // What the user is to be told with a step.
 enum class KeeperNews {
     None,
-    Replacing,  // a key source of another build is asked to make way (told once)
-    GaveUp,     // failed too often: nothing more is started
+    Replacing,   // a key source of another build is asked to make way (told once)
+    OtherStays,  // one asked to end stays all the same (told once)
+    GaveUp,      // failed too often: nothing more is started
 };
 
 struct KeeperDecision {
@@ -80,7 +82,9 @@ private:
     DWORD otherSince_ = 0;
     bool askedOther_ = false;
     DWORD lastAsk_ = 0;
+    int asksOfOther_ = 0;
     bool replacingTold_ = false;
+    bool stayingTold_ = false;
     int failures_ = 0;
     bool gaveUp_ = false;
     bool stoppedOnRequest_ = false;
