@@ -339,6 +339,9 @@ void THotkeyForm::Dispatch(TMessage& message)
     case WM_KEYSOURCEFOLDERCHANGED:
         OnKeySourceFolderChanged();
         return;
+    case MainWindowKeySourceStateMessage:
+        ShowTrayStatus();
+        return;
     case WM_SHOWRUNNING:
         OnShowRunning(message);
         return;

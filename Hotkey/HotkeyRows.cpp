@@ -126,8 +126,9 @@ void THotkeyForm::HotkeyTableListViewChange(TObject*, TListItem* item, int)
         return;
     Slots[i].Enabled = checked;
     if (checked) {
-        ArmSlot(Slots[i], i);
+        // Asked before it is armed: armed, the key source registers it itself.
         WarnWhenKeyIsHeld(i);
+        ArmSlot(Slots[i], i);
     } else {
         DisarmSlot(i);
     }

@@ -3,7 +3,9 @@
 // way a second start brings the running window forward.
 #include "Hotkey/Hotkey.h"
 
+#include "actions/KeySourceBlock.h"
 #include "actions/SlotPause.h"
+#include "actions/TableFile.h"
 #include "platform/ProgramNames.h"
 #include "platform/RunAtLogon.h"
 #include "platform/TApplication.h"
@@ -25,6 +27,33 @@ bool RunValuePresent()
 HICON HotkeysOffIcon()
 {
     return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(HotkeysOffIconId));
+}
+
+bool AnyFnHotkeyOn()
+{
+    for (int i = FirstFnSlot; Slots && i < SlotCount; ++i)
+        if (Slots[i].Modifier != 0 && Slots[i].Enabled != 0)
+            return true;
+    return false;
+}
+
+// The file name of the front window's program; its rights do not keep a
+// program from reading that much.
+std::string FrontProgramName()
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return "the program in front";
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    const bool read = QueryFullProcessImageNameA(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    if (!read)
+        return "the program in front";
+    const std::string full(path, size);
+    return full.substr(full.find_last_of("\\/") + 1);
 }
 
 }  // namespace
@@ -68,7 +97,12 @@ std::string THotkeyForm::TrayStatusText() const
     if (HotkeysPaused())
         return "Hotkey: paused";
     const int on = EnabledSlotCount();
-    return "Hotkey: " + std::to_string(on) + (on == 1 ? " hotkey on" : " hotkeys on");
+    std::string text = "Hotkey: " + std::to_string(on) + (on == 1 ? " hotkey on" : " hotkeys on");
+    // The key source's hook is not told of keys typed into a program with
+    // more rights; its registered hotkeys still work there.
+    if ((PublishedKeySourceState() & FrontWindowOutOfReach) && AnyFnHotkeyOn())
+        text += ". Fn keys do not reach " + FrontProgramName() + ": it runs as administrator";
+    return text;
 }
 
 void THotkeyForm::ShowTrayStatus()

@@ -1,32 +1,22 @@
 #include "actions/HotkeyProbe.h"
 
+#include "actions/KeySourceBlock.h"
 #include "actions/UserMessages.h"
 #include "platform/Messages.h"
 #include "table/HotkeyTable.h"
+
+static_assert(SystemModAlt == MOD_ALT && SystemModControl == MOD_CONTROL && SystemModShift == MOD_SHIFT,
+              "the table's flags are the system's");
 
 namespace {
 
 constexpr uint8_t EscScanCode = 1;
 constexpr uint8_t DelScanCode = 83;
 
-UINT RegisterModifiers(uint8_t modifierCode)
-{
-    switch (modifierCode) {
-    case ModCtrl: return MOD_CONTROL;
-    case ModAlt: return MOD_ALT;
-    case ModShift: return MOD_SHIFT;
-    case ModCtrlAlt: return MOD_CONTROL | MOD_ALT;
-    case ModAltShift: return MOD_ALT | MOD_SHIFT;
-    case ModCtrlShift: return MOD_CONTROL | MOD_SHIFT;
-    case ModCtrlAltShift: return MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-    default: return 0;
-    }
-}
-
 // The secure attention sequence and the task manager's own key.
 bool KeptByWindows(uint8_t modifierCode, uint8_t scanCode)
 {
-    const UINT modifiers = RegisterModifiers(modifierCode);
+    const UINT modifiers = SystemHotkeyModifiers(modifierCode);
     const bool ctrlAlt = (modifiers & (MOD_CONTROL | MOD_ALT)) == (MOD_CONTROL | MOD_ALT);
     return (ctrlAlt && scanCode == DelScanCode) || (modifierCode == ModCtrlShift && scanCode == EscScanCode);
 }
@@ -60,9 +50,14 @@ HotkeyHolder WhoHoldsHotkey(uint8_t modifierCode, uint8_t scanCode)
     if (KeptByWindows(modifierCode, scanCode))
         return HotkeyHolder::Windows;
     const UINT virtualKey = MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK);
-    const UINT modifiers = RegisterModifiers(modifierCode);
+    const UINT modifiers = SystemHotkeyModifiers(modifierCode);
     if (virtualKey == 0 || modifiers == 0)
         return HotkeyHolder::Nobody;
+    // Our key source registers the armed combinations itself, so the system
+    // would name it; it says whether another program had the keys first.
+    const int ours = ArmedNormalSlotWithKeys(modifierCode, scanCode);
+    if (ours >= 0)
+        return KeySourceHooksSlot(ours) ? HotkeyHolder::AnotherProgram : HotkeyHolder::Nobody;
     return HotkeyRegisteredElsewhere(modifiers, virtualKey) ? HotkeyHolder::AnotherProgram : HotkeyHolder::Nobody;
 }
 

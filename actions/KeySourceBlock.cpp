@@ -167,6 +167,7 @@ void KeySourceBlock::Arm(int slotIndex, uint8_t modifier, uint8_t scanCode, bool
         return;
     Store(slotIndex, SlotRecord{uint8_t(slotIndex), modifier, scanCode, true, repeats});
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+    TellKeySource();
 }
 
 void KeySourceBlock::Disarm(int slotIndex)
@@ -175,15 +176,24 @@ void KeySourceBlock::Disarm(int slotIndex)
         return;
     Store(slotIndex, SlotRecord{uint8_t(slotIndex), 0, 0, false, false});
     InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+    TellKeySource();
 }
 
-void KeySourceBlock::NameKeySource(DWORD processId, uint32_t build)
+void KeySourceBlock::NameKeySource(DWORD processId, uint32_t build, HWND window)
 {
     if (!view_)
         return;
     // The build first: whoever reads the process id reads its build too.
     StoreWord(view_->KeySourceBuild, build);
+    StoreWord(view_->KeySourceWindow, uint32_t(reinterpret_cast<uintptr_t>(window)));
     StoreWord(view_->KeySourceProcess, processId);
+}
+
+void KeySourceBlock::TellKeySource() const
+{
+    // A message lost or late is caught up on the key source's next key.
+    if (HWND window = reinterpret_cast<HWND>(uintptr_t(LoadWord(view_->KeySourceWindow))))
+        PostMessageA(window, KeySourceSlotsChangedMessage, 0, 0);
 }
 
 void KeySourceBlock::ReportHookedSlot(int slotIndex, bool hooked)
@@ -271,6 +281,16 @@ DWORD PublishedKeySourceProcess()
 uint32_t PublishedKeySourceBuild()
 {
     return MainWindowBlock.KeySourceBuild();
+}
+
+int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode)
+{
+    for (int i = 0; i < NormalSlotCount; ++i) {
+        const SlotRecord record = MainWindowBlock.Record(i);
+        if (record.Armed && record.Modifier == modifier && record.ScanCode == scanCode)
+            return i;
+    }
+    return -1;
 }
 
 bool KeySourceHooksSlot(int slotIndex)

@@ -46,7 +46,9 @@ struct KeySourceBlockLayout {
     // registered their keys first, one bit per slot index.
     uint32_t HookedSlots[(SlotCount + 31) / 32];
     uint32_t KeySourceState;     // KeySourceStateBit
-    uint32_t Reserved;           // keeps the size a multiple of the 64-bit field
+    // Its hidden window, which the program tells of every change; window
+    // handles keep their meaning in 32 bits.
+    uint32_t KeySourceWindow;
 };
 
 // The same layout up to KeySourceBuild as the blocks of earlier builds: one
@@ -102,8 +104,8 @@ public:
 
     void Arm(int slotIndex, uint8_t modifier, uint8_t scanCode, bool repeats = false);
     void Disarm(int slotIndex);
-    // The key source names its process and build as it attaches.
-    void NameKeySource(DWORD processId, uint32_t build = ThisBuildId);
+    // The key source names its process, build and window as it attaches.
+    void NameKeySource(DWORD processId, uint32_t build = ThisBuildId, HWND window = nullptr);
     void ForgetKeySource(DWORD processId);
     // The key source's report: which slots its hook serves, and its state.
     void ReportHookedSlot(int slotIndex, bool hooked);
@@ -119,6 +121,8 @@ public:
 
 private:
     KeySourceBlock(HANDLE mapping, KeySourceBlockLayout* view) : mapping_(mapping), view_(view) {}
+    // Posts the change to the attached key source's window.
+    void TellKeySource() const;
     void Store(int slotIndex, const SlotRecord& record);
     void Close();
 
@@ -136,6 +140,8 @@ void DisarmKeySourceSlot(int slotIndex);
 DWORD PublishedKeySourceProcess();
 // The build the attached key source named, 0 for none or an older one.
 uint32_t PublishedKeySourceBuild();
+// The armed normal slot with these keys, -1 for none.
+int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode);
 // Whether the attached key source serves the slot with its hook (another
 // program holds its keys), and what it says of itself.
 bool KeySourceHooksSlot(int slotIndex);

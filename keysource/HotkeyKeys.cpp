@@ -1,6 +1,11 @@
-// HotkeyKeys.exe, the key source: a low-level keyboard hook that turns the
-// keys of the armed slots into slot events for the main window of
-// Hotkey.exe. It learns the armed slots and the window from the block the
+// HotkeyKeys.exe, the key source: turns the keys of the armed slots into
+// slot events for the main window of Hotkey.exe. Normal hotkeys are
+// registered with the system, which sees them before any window (also one
+// of a program running as administrator) and keeps the key state true, so
+// a held key's key-up is read from it. A low-level keyboard hook serves only
+// what the system cannot: the stand-in Fn key with its slot keys, and a
+// normal slot whose keys another program registered first; with neither,
+// no hook runs. It learns the armed slots and the window from the block the
 // main window publishes, and runs with or without the program: while no
 // program runs it polls for the block about once a second; once attached it
 // waits on the program's process and uses no time until a key comes. Started
@@ -10,10 +15,11 @@
 // hides the keys typed on the secure desktop from it. So the hook is put in
 // again when raw keyboard input shows keys that it no longer sees, and after
 // a resume or an unlock; held keys are let go on a desktop switch, and when
-// their typematic repeats stop.
+// the last key pressed stops repeating.
 #include "actions/KeySourceBlock.h"
 #include "keysource/KeyMatcher.h"
 #include "keysource/KeySourceOptions.h"
+#include "keysource/RegisteredHotkeys.h"
 
 #include <windows.h>
 #include <wtsapi32.h>
@@ -29,6 +35,10 @@ namespace {
 constexpr UINT_PTR PollTimerId = 1;
 constexpr UINT_PTR SilenceTimerId = 2;
 constexpr UINT_PTR KeepAwakeTimerId = 3;
+constexpr UINT_PTR HeldHotkeyTimerId = 4;
+// While a registered hotkey is held: its key-up is read this often, so a
+// repeat ends within one of the program's 10 ms steps. Idle, nothing runs.
+constexpr UINT HeldHotkeyCheckMs = 10;
 constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and then
 // Wine passes a low-level hook no key while the hooking thread has not
 // fetched a message for five seconds, even when it waits in GetMessage (it
@@ -39,8 +49,9 @@ constexpr UINT WineKeepAwakeMs = 4500;
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 // Raw key-downs that arrive with no hook call between them: the hook is gone.
 constexpr int UnseenKeyDownsForHookLoss = 2;
-// Marks the masking key events we send, so the hook lets them pass.
-constexpr ULONG_PTR MaskKeyMark = 0x484B4D4B;  // "HKMK"
+// Marks the key events we send (the mask, a stand-in's tap given back), so
+// the hook lets them pass.
+constexpr ULONG_PTR OwnKeyMark = 0x484B4D4B;  // "HKMK"
 // An unassigned virtual key: between Alt (Win) and its key-up, it keeps the
 // system from taking the release for a bare tap that opens a menu.
 constexpr WORD MaskVirtualKey = 0xE8;
@@ -173,9 +184,11 @@ private:
     std::vector<LRESULT> nanoseconds_;
 };
 
+// Put in only while something needs it; counted, so a test can see it was
+// put in again.
 class KeyboardHook {
 public:
-    explicit KeyboardHook(HOOKPROC procedure) : procedure_(procedure) { Install(); }
+    explicit KeyboardHook(HOOKPROC procedure) : procedure_(procedure) {}
     ~KeyboardHook() { Remove(); }
     KeyboardHook(const KeyboardHook&) = delete;
     KeyboardHook& operator=(const KeyboardHook&) = delete;
@@ -190,8 +203,10 @@ public:
             return false;
         Remove();
         hook_ = fresh;
+        ++installs_;
         return true;
     }
+    LRESULT Installs() const { return installs_; }
     void Remove()
     {
         if (hook_)
@@ -202,6 +217,7 @@ public:
 private:
     HOOKPROC procedure_;
     HHOOK hook_ = nullptr;
+    LRESULT installs_ = 0;
 };
 
 KeyStroke StrokeOf(const KBDLLHOOKSTRUCT& info)
@@ -212,39 +228,59 @@ KeyStroke StrokeOf(const KBDLLHOOKSTRUCT& info)
                      unsigned(info.time), (info.flags & LLKHF_INJECTED) != 0};
 }
 
-// How long a held key may stay without a repeat: the keyboard's delay
-// before the first repeat, one repeat period, and a margin for a busy system.
-unsigned RepeatSilenceLimitMs()
+// The keyboard's repeat as the system's settings say now (the user may
+// change them at any time, FilterKeys included).
+KeyboardRepeat SystemKeyboardRepeat()
 {
-    int delay = 1;   // 0..3: 250 ms steps from 250 ms
-    DWORD speed = 31;  // 0..31: about 2.5 to 30 repeats a second
-    SystemParametersInfoA(SPI_GETKEYBOARDDELAY, 0, &delay, 0);
+    KeyboardRepeat repeat;
+    DWORD speed = repeat.SpeedIndex;
+    SystemParametersInfoA(SPI_GETKEYBOARDDELAY, 0, &repeat.DelayIndex, 0);
     SystemParametersInfoA(SPI_GETKEYBOARDSPEED, 0, &speed, 0);
-    const unsigned delayMs = 250u * unsigned(std::min(std::max(delay, 0), 3) + 1);
-    const double perSecond = 2.5 + 27.5 * double(std::min<DWORD>(speed, 31)) / 31.0;
-    return delayMs + unsigned(1000.0 / perSecond) + 400u;
+    repeat.SpeedIndex = unsigned(speed);
+    FILTERKEYS filter{};
+    filter.cbSize = sizeof filter;
+    if (SystemParametersInfoA(SPI_GETFILTERKEYS, sizeof filter, &filter, 0) && (filter.dwFlags & FKF_FILTERKEYSON)) {
+        repeat.FilterKeysOn = true;
+        repeat.FilterDelayMs = filter.iDelayMSec;
+        repeat.FilterRepeatMs = filter.iRepeatMSec;
+    }
+    return repeat;
 }
 
-void SendMaskKey()
+void SendKeyTap(WORD virtualKey, bool extended)
 {
     INPUT inputs[2]{};
     for (INPUT& input : inputs) {
         input.type = INPUT_KEYBOARD;
-        input.ki.wVk = MaskVirtualKey;
-        input.ki.dwExtraInfo = MaskKeyMark;
+        input.ki.wVk = virtualKey;
+        input.ki.wScan = WORD(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
+        input.ki.dwExtraInfo = OwnKeyMark;
     }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
     SendInput(2, inputs, sizeof(INPUT));
 }
 
+void SendMaskKey()
+{
+    SendKeyTap(MaskVirtualKey, false);
+}
+
+// The keys a stand-in may be that sit in the keyboard's extended set.
+bool IsExtendedKey(unsigned virtualKey)
+{
+    return virtualKey == VK_APPS || virtualKey == VK_RCONTROL || virtualKey == VK_RMENU || virtualKey == VK_LWIN ||
+           virtualKey == VK_RWIN;
+}
+
 // Raw keyboard input reaches the window whatever becomes of the hook.
-bool WatchRawKeys(HWND window)
+bool WatchRawKeys(HWND window, bool watch)
 {
     RAWINPUTDEVICE keyboard{};
     keyboard.usUsagePage = 0x01;  // generic desktop
     keyboard.usUsage = 0x06;      // keyboard
-    keyboard.dwFlags = RIDEV_INPUTSINK;
-    keyboard.hwndTarget = window;
+    keyboard.dwFlags = watch ? RIDEV_INPUTSINK : RIDEV_REMOVE;
+    keyboard.hwndTarget = watch ? window : nullptr;
     return RegisterRawInputDevices(&keyboard, 1, sizeof keyboard) != FALSE;
 }
 
@@ -275,16 +311,120 @@ bool SystemHoldsKey(unsigned virtualKey)
     return (GetAsyncKeyState(int(virtualKey)) & 0x8000) != 0;
 }
 
+// The integrity level of a process's token (its relative id); 0 when the
+// system will not say.
+DWORD IntegrityLevelOf(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return 0;
+    unsigned char buffer[64] = {};
+    DWORD size = 0;
+    DWORD level = 0;
+    if (GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &size)) {
+        PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
+        level = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1);
+    }
+    CloseHandle(token);
+    return level;
+}
+
+// The file name of a process's program, "" when it cannot be read.
+std::string ProgramFileName(HANDLE process)
+{
+    char path[MAX_PATH * 2] = {};
+    DWORD size = sizeof path;
+    if (!QueryFullProcessImageNameA(process, 0, path, &size))
+        return "";
+    const std::string full(path, size);
+    return full.substr(full.find_last_of("\\/") + 1);
+}
+
+// Windows tells a keyboard hook nothing of the keys typed into a program
+// running with more rights (a higher integrity level) than the hook's.
+// A program whose token cannot even be read is taken as such; one that
+// cannot be opened at all is told apart by the system's refusal.
+bool RunsWithMoreRights(HWND window, const std::string& testedAsSuch)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == 0 || processId == GetCurrentProcessId())
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    bool more = !testedAsSuch.empty() && lstrcmpiA(ProgramFileName(process).c_str(), testedAsSuch.c_str()) == 0;
+    if (!more) {
+        const DWORD theirs = IntegrityLevelOf(process);
+        const bool refused = theirs == 0 && GetLastError() == ERROR_ACCESS_DENIED;
+        more = refused || (theirs != 0 && theirs > IntegrityLevelOf(GetCurrentProcess()));
+    }
+    CloseHandle(process);
+    return more;
+}
+
+// A system event followed out of context: its callback runs on this thread,
+// from the message loop, and only posts what it saw.
+class WinEventWatch {
+public:
+    WinEventWatch() = default;
+    WinEventWatch(DWORD first, DWORD last, WINEVENTPROC callback) { Start(first, last, callback); }
+    ~WinEventWatch() { Stop(); }
+    WinEventWatch(const WinEventWatch&) = delete;
+    WinEventWatch& operator=(const WinEventWatch&) = delete;
+
+    void Start(DWORD first, DWORD last, WINEVENTPROC callback)
+    {
+        Stop();
+        hook_ = SetWinEventHook(first, last, nullptr, callback, 0, 0, WINEVENT_OUTOFCONTEXT);
+    }
+    void Stop()
+    {
+        if (hook_)
+            UnhookWinEvent(hook_);
+        hook_ = nullptr;
+    }
+    bool On() const { return hook_ != nullptr; }
+
+private:
+    HWINEVENTHOOK hook_ = nullptr;
+};
+
+HWND KeySourceWindow = nullptr;
+
+void CALLBACK OnFrontChanged(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG, DWORD, DWORD)
+{
+    if (object == OBJID_WINDOW)
+        PostMessageA(KeySourceWindow, KeySourceFrontChangedMessage, WPARAM(window), 0);
+}
+
+// The virtual key the system's registration takes for a table's scan code
+// (an arrow's scan code gives the arrow); 0 for none.
+unsigned VirtualKeyOfScanCode(uint8_t scanCode)
+{
+    return MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK);
+}
+
+KeyboardHook* Hook = nullptr;
+// Raw key-downs since the hook was last called; the hook's own calls keep it
+// at zero or one, as each key reaches both.
+int KeyDownsUnseenByHook = 0;
+
 class KeySource {
 public:
-    KeySource(HWND window, unsigned fnStandIn, bool withProgram, bool keepHookAwake)
+    KeySource(HWND window, const KeySourceOptions& options, bool keepHookAwake)
         : window_(window),
-          matcher_(fnStandIn, SystemHoldsKey),
-          withProgram_(withProgram),
+          fnStandIn_(options.FnStandIn),
+          matcher_(options.FnStandIn, SystemHoldsKey),
+          withProgram_(options.WithProgram),
           keepHookAwake_(keepHookAwake),
-          program_(withProgram ? ParentProcessId() : 0)
+          build_(options.AsOtherBuild ? options.OtherBuild : ThisBuildId),
+          outOfReachProgram_(options.OutOfReachProgram),
+          program_(options.WithProgram ? ParentProcessId() : 0),
+          registrations_([this](const HotkeyCombination& c) { return RegisterCombination(c); },
+                         [this](int slotIndex) { UnregisterHotKey(window_, HotkeyId(slotIndex)); })
     {
-        matcher_.SetRepeatSilenceLimit(RepeatSilenceLimitMs());
+        ReadKeyboardRepeat();
         // Started by a program that may end before this one attaches: it
         // then ends too, and never serves the next program's window.
         if (withProgram_)
@@ -294,34 +434,59 @@ public:
     // True when the key is kept from every window.
     bool OnKey(const KBDLLHOOKSTRUCT& info)
     {
-        if (block_.IsOpen() && block_.MainWindow() != target_)
-            Reattach();  // the program published another window
-        if (block_.IsOpen() && block_.Generation() != generation_)
-            TakeArmedSlots();
+        if (block_.IsOpen() && block_.MainWindow() != target_) {
+            PostMessageA(window_, KeySourceSlotsChangedMessage, 0, 0);  // the program published another window
+            return false;
+        }
         PostAll(matcher_.ExpireSilentKeys(info.time));
         const KeyVerdict verdict = matcher_.OnKey(StrokeOf(info));
         if (verdict.Post && !Post(verdict.Event)) {
-            Reattach();  // the window is gone: the key belongs to the others again
+            PostMessageA(window_, KeySourceSlotsChangedMessage, 0, 0);  // the window is gone
             return false;
         }
+        // Keys go out after the hook returns, long before a hand can let go.
         if (verdict.MaskMenu)
             PostMessageA(window_, KeySourceSendMaskKeyMessage, 0, 0);
-        if (!silenceWatched_ && matcher_.HoldsKeyboardKeys()) {
-            silenceWatched_ = true;
-            SetTimer(window_, SilenceTimerId, SilenceCheckMs, nullptr);
-        }
+        if (verdict.ReplayStandIn)
+            PostMessageA(window_, KeySourceReplayStandInMessage, 0, 0);
+        WatchSilence();
         return verdict.Swallow;
     }
 
-    // A key held on the keyboard whose repeats stopped came up unseen.
+    // A registered hotkey went down, or the system repeats it while held
+    // (it may, also with MOD_NOREPEAT under Wine): a repeat is no new press.
+    void OnHotkey(int id)
+    {
+        const HotkeyCombination* combination = registrations_.Registered(SlotOfHotkeyId(id));
+        if (!combination || !target_ || !held_.Press(combination->SlotIndex, combination->VirtualKey))
+            return;
+        Post(SlotEvent{combination->SlotIndex, 0});
+        // The front program never saw the key between Alt's press and release.
+        if (combination->Modifiers & SystemModAlt)
+            SendMaskKey();
+        // A tap quicker than one look may be over already: its key-up now.
+        CheckHeldHotkeys();
+    }
+
+    // While a registered hotkey is held: its key-up, from the key state.
+    void CheckHeldHotkeys()
+    {
+        for (int slot : held_.Released(SystemHoldsKey))
+            Post(SlotEvent{slot, 1});
+        if (held_.Any())
+            SetTimer(window_, HeldHotkeyTimerId, HeldHotkeyCheckMs, nullptr);
+        else
+            KillTimer(window_, HeldHotkeyTimerId);
+    }
+
+    // The last key pressed on the keyboard stopped repeating: it came up unseen.
     void CheckSilence()
     {
         PostAll(matcher_.ExpireSilentKeys(GetTickCount()));
-        if (!matcher_.HoldsKeyboardKeys()) {
-            silenceWatched_ = false;
-            KillTimer(window_, SilenceTimerId);
-        }
+        WatchSilence();
     }
+
+    void ReadKeyboardRepeat() { matcher_.SetRepeatSilenceLimit(RepeatSilenceLimitMs(SystemKeyboardRepeat())); }
 
     void Poll()
     {
@@ -334,6 +499,19 @@ public:
         }
         if (!block_.IsOpen())
             TryAttach();
+    }
+
+    // The program changed the armed slots, or its window.
+    void OnSlotsChanged()
+    {
+        if (!block_.IsOpen())
+            return;
+        if (!IsWindow(target_) || block_.MainWindow() != target_) {
+            Reattach();
+            return;
+        }
+        if (block_.Generation() != generation_)
+            Sync();
     }
 
     // The window went while its process runs on (a program that made its
@@ -364,23 +542,77 @@ public:
     }
 
     // The key-ups owed when the real ones will not come.
-    void ReleaseHeldKeys() { PostAll(matcher_.ReleaseAll()); }
+    void ReleaseHeldKeys()
+    {
+        PostAll(matcher_.ReleaseAll());
+        for (int slot : held_.ReleaseAll())
+            Post(SlotEvent{slot, 1});
+        KillTimer(window_, HeldHotkeyTimerId);
+    }
+
+    // After a resume or an unlock: a hook the system dropped meanwhile goes
+    // in again, and keys another program held may be free now.
+    void Renew()
+    {
+        if (Hook && Hook->Installed())
+            ReinstallHook();
+        registrations_.RetryRefused();
+        if (block_.IsOpen())
+            Sync();
+    }
+
+    // Another window came to the front: while the hook serves the stand-in,
+    // the program is told when its keys cannot reach that window.
+    void OnFrontChanged(HWND front)
+    {
+        const bool outOfReach = frontWatch_.On() && front && RunsWithMoreRights(front, outOfReachProgram_);
+        if (outOfReach == frontOutOfReach_)
+            return;
+        frontOutOfReach_ = outOfReach;
+        ReportState();
+        if (target_)
+            PostMessageA(target_, MainWindowKeySourceStateMessage, 0, 0);
+    }
+
+    // The stand-in was tapped alone: the front program gets its tap.
+    void ReplayStandIn() { SendKeyTap(WORD(fnStandIn_), IsExtendedKey(fnStandIn_)); }
+
+    void ReinstallHook()
+    {
+        // Key-ups may have gone by while it was out.
+        PostAll(matcher_.ReleaseAll());
+        KeyDownsUnseenByHook = 0;
+        if (Hook)
+            Hook->Install();
+    }
 
     void Detach()
     {
         ReleaseHeldKeys();
+        registrations_.Clear();
         matcher_.Arm({});
+        UseHook(false);
+        FollowFront(false);
         // Ended on purpose, not killed: the program then starts no other.
         if (block_.IsOpen())
             block_.ForgetKeySource(GetCurrentProcessId());
         block_ = KeySourceBlock{};
         target_ = nullptr;
         programEnd_.Stop();
-        KillTimer(window_, KeepAwakeTimerId);
         SetTimer(window_, PollTimerId, WaitingPollMs, nullptr);
     }
 
 private:
+    static int HotkeyId(int slotIndex) { return slotIndex + 1; }
+    static int SlotOfHotkeyId(int id) { return id - 1; }
+
+    bool RegisterCombination(const HotkeyCombination& combination)
+    {
+        // Without MOD_NOREPEAT Windows repeats the message while the key is held.
+        return RegisterHotKey(window_, HotkeyId(combination.SlotIndex), combination.Modifiers | MOD_NOREPEAT,
+                              combination.VirtualKey) != FALSE;
+    }
+
     bool ServesWindow(HWND mainWindow) const
     {
         if (!withProgram_)
@@ -399,16 +631,13 @@ private:
         target_ = block_.MainWindow();
         // The program watches this process: should it end while a key is
         // held, the program stops the repeat itself.
-        block_.NameKeySource(GetCurrentProcessId());
-        TakeArmedSlots();
+        block_.NameKeySource(GetCurrentProcessId(), build_, window_);
+        Sync();
         EndRepeatsLeftBehind();
         // Attached, nothing needs a look until the program's process ends;
         // should that wait fail, the look goes on every second.
-        if (!programEnd_.Start(window_, target_))
-            return;
-        KillTimer(window_, PollTimerId);
-        if (keepHookAwake_)
-            SetTimer(window_, KeepAwakeTimerId, WineKeepAwakeMs, nullptr);
+        if (programEnd_.Start(window_, target_))
+            KillTimer(window_, PollTimerId);
     }
 
     // A key source that ended with a move key held never posted its key-up.
@@ -421,10 +650,100 @@ private:
         }
     }
 
-    void TakeArmedSlots()
+    // Registers the armed normal slots with the system and gives the hook
+    // what the system cannot serve: the stand-in's slots and the refused.
+    void Sync()
     {
         generation_ = block_.Generation();  // read first: a later change is seen next time
-        matcher_.Arm(ArmedSlotsIn(block_));
+        std::vector<HotkeyCombination> wanted;
+        std::vector<ArmedSlot> hooked;
+        for (const ArmedSlot& slot : ArmedSlotsIn(block_)) {
+            if (IsNormalSlot(slot.SlotIndex))
+                wanted.push_back(HotkeyCombination{slot.SlotIndex, SystemHotkeyModifiers(slot.Modifier),
+                                                   VirtualKeyOfScanCode(slot.ScanCode)});
+            else if (fnStandIn_ != 0)
+                hooked.push_back(slot);
+        }
+        registrations_.Update(wanted);
+        for (const HotkeyCombination& combination : wanted) {
+            const bool refused = !registrations_.IsRegistered(combination.SlotIndex);
+            if (refused) {
+                const SlotRecord record = block_.Record(combination.SlotIndex);
+                hooked.push_back(ArmedSlot{combination.SlotIndex, record.Modifier, record.ScanCode});
+            }
+        }
+        // A held hotkey that is no longer registered gets its key-up now.
+        for (int slot = 0; slot < NormalSlotCount; ++slot)
+            if (!registrations_.IsRegistered(slot) && held_.Drop(slot))
+                Post(SlotEvent{slot, 1});
+        matcher_.Arm(hooked);
+        UseHook(!hooked.empty());
+        FollowFront(fnStandIn_ != 0 && std::any_of(hooked.begin(), hooked.end(), [](const ArmedSlot& slot) {
+                        return IsFnSlot(slot.SlotIndex);
+                    }));
+        Report(hooked);
+    }
+
+    void FollowFront(bool follow)
+    {
+        if (follow == frontWatch_.On())
+            return;
+        if (follow) {
+            frontWatch_.Start(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, ::OnFrontChanged);
+            OnFrontChanged(GetForegroundWindow());
+        } else {
+            frontWatch_.Stop();
+            OnFrontChanged(nullptr);
+        }
+    }
+
+    void UseHook(bool use)
+    {
+        if (!Hook || use == Hook->Installed())
+            return;
+        if (use) {
+            Hook->Install();
+            WatchRawKeys(window_, true);
+            if (keepHookAwake_)
+                SetTimer(window_, KeepAwakeTimerId, WineKeepAwakeMs, nullptr);
+        } else {
+            Hook->Remove();
+            WatchRawKeys(window_, false);
+            KillTimer(window_, KeepAwakeTimerId);
+            KillTimer(window_, SilenceTimerId);
+            silenceWatched_ = false;
+        }
+    }
+
+    // What the program shows: the slots the hook serves, and the hook itself.
+    void Report(const std::vector<ArmedSlot>& hooked)
+    {
+        for (int slot = 0; slot < NormalSlotCount; ++slot)
+            block_.ReportHookedSlot(slot, std::any_of(hooked.begin(), hooked.end(),
+                                                      [slot](const ArmedSlot& a) { return a.SlotIndex == slot; }));
+        ReportState();
+    }
+
+    void ReportState()
+    {
+        uint32_t state = 0;
+        if (Hook && Hook->Installed())
+            state |= KeySourceHookInstalled;
+        if (frontOutOfReach_)
+            state |= FrontWindowOutOfReach;
+        block_.ReportState(state);
+    }
+
+    void WatchSilence()
+    {
+        const bool watch = matcher_.HoldsKeyboardKeys();
+        if (watch == silenceWatched_)
+            return;
+        silenceWatched_ = watch;
+        if (watch)
+            SetTimer(window_, SilenceTimerId, SilenceCheckMs, nullptr);
+        else
+            KillTimer(window_, SilenceTimerId);
     }
 
     bool Post(const SlotEvent& event)
@@ -439,22 +758,25 @@ private:
     }
 
     HWND window_;
+    unsigned fnStandIn_;
     KeyMatcher matcher_;
     bool withProgram_;
     bool keepHookAwake_;  // the system passes no key to a hook whose thread fetched no message for a while
-    DWORD program_;  // the program that started it, with --with-program
+    uint32_t build_;      // named in the block
+    std::string outOfReachProgram_;  // tests only
+    DWORD program_;       // the program that started it, with --with-program
     bool silenceWatched_ = false;  // the silence timer runs
     KeySourceBlock block_;
     HWND target_ = nullptr;
     uint32_t generation_ = 0;
     ProgramEndWatch programEnd_;
+    HotkeyRegistrations registrations_;
+    HeldHotkeys held_;
+    WinEventWatch frontWatch_;       // while the hook serves the stand-in
+    bool frontOutOfReach_ = false;
 };
 
 KeySource* Running = nullptr;
-KeyboardHook* Hook = nullptr;
-// Raw key-downs since the hook was last called; the hook's own calls keep it
-// at zero or one, as each key reaches both.
-int KeyDownsUnseenByHook = 0;
 DWORD LastHookCall = 0;
 // A burst of keys may bring two raw key-downs between hook calls; a hook that
 // is gone has not been called for a while.
@@ -469,7 +791,7 @@ LRESULT HandleKey(int code, WPARAM wParam, LPARAM lParam)
     KeyDownsUnseenByHook = 0;
     LastHookCall = GetTickCount();
     const auto& info = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    if (code == HC_ACTION && Running && info.dwExtraInfo != MaskKeyMark && Running->OnKey(info))
+    if (code == HC_ACTION && Running && info.dwExtraInfo != OwnKeyMark && Running->OnKey(info))
         return 1;
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -484,18 +806,11 @@ LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-void ReinstallHook()
-{
-    KeyDownsUnseenByHook = 0;
-    if (Hook)
-        Hook->Install();
-}
-
 void OnRawInput(LPARAM rawInput)
 {
-    if (IsRawKeyDown(rawInput) && ++KeyDownsUnseenByHook >= UnseenKeyDownsForHookLoss &&
+    if (Running && IsRawKeyDown(rawInput) && ++KeyDownsUnseenByHook >= UnseenKeyDownsForHookLoss &&
         GetTickCount() - LastHookCall > HookQuietForLossMs)
-        ReinstallHook();
+        Running->ReinstallHook();
 }
 
 // The secure desktop took the keyboard: key-ups typed there never come.
@@ -513,6 +828,19 @@ void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWO
 LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_HOTKEY:
+        if (Running)
+            Running->OnHotkey(int(wParam));
+        return 0;
+    case KeySourceSlotsChangedMessage: {
+        // A burst of changes is taken in one look.
+        MSG later;
+        while (PeekMessageA(&later, window, KeySourceSlotsChangedMessage, KeySourceSlotsChangedMessage, PM_REMOVE))
+            ;
+        if (Running)
+            Running->OnSlotsChanged();
+        return 0;
+    }
     case KeySourceProgramEndedMessage:
         if (Running)
             Running->OnProgramEnded();
@@ -526,12 +854,19 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
             Running->Poll();
         if (Running && wParam == SilenceTimerId)
             Running->CheckSilence();
+        if (Running && wParam == HeldHotkeyTimerId)
+            Running->CheckHeldHotkeys();
         if (wParam == KeepAwakeTimerId)
             ++IdleWakes;
         return 0;
     case WM_INPUT:
         OnRawInput(lParam);
         return DefWindowProcA(window, message, wParam, lParam);
+    case WM_SETTINGCHANGE:
+        // The keyboard's delay, speed or FilterKeys may have changed.
+        if (Running)
+            Running->ReadKeyboardRepeat();
+        return 0;
     case KeySourceDropHookMessage:
         if (Hook)
             Hook->Remove();  // as the system does: nothing else is told
@@ -542,21 +877,31 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
     case KeySourceSendMaskKeyMessage:
         SendMaskKey();
         return 0;
+    case KeySourceFrontChangedMessage:
+        if (Running)
+            Running->OnFrontChanged(reinterpret_cast<HWND>(wParam));
+        return 0;
+    case KeySourceReplayStandInMessage:
+        if (Running)
+            Running->ReplayStandIn();
+        return 0;
     case HookTimesMessage:
         return TimesOfHook.Answer(wParam, lParam);
     case KeySourceIdleWakesMessage:
         return IdleWakes;
+    case KeySourceHookInstallsMessage:
+        return Hook ? Hook->Installs() : 0;
     case WM_POWERBROADCAST:
-        if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)
-            ReinstallHook();
+        if ((wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND) && Running)
+            Running->Renew();
         return TRUE;
     case WM_WTSSESSION_CHANGE:
         // Locked, switched or back: keys that went down before will not be
         // seen coming up, so no move may keep running on them.
         if (Running)
             Running->ReleaseHeldKeys();
-        if (wParam == WTS_SESSION_UNLOCK || wParam == WTS_CONSOLE_CONNECT || wParam == WTS_REMOTE_CONNECT)
-            ReinstallHook();
+        if ((wParam == WTS_SESSION_UNLOCK || wParam == WTS_CONSOLE_CONNECT || wParam == WTS_REMOTE_CONNECT) && Running)
+            Running->Renew();
         return 0;
     case WM_ENDSESSION:
         if (wParam && Running)
@@ -593,25 +938,6 @@ int TellRunningKeySource(UINT message)
     return running && PostMessageA(running, message, 0, 0) ? 0 : 1;
 }
 
-class DesktopSwitchWatch {
-public:
-    DesktopSwitchWatch()
-        : hook_(SetWinEventHook(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, nullptr, OnDesktopSwitch, 0, 0,
-                                WINEVENT_OUTOFCONTEXT))
-    {
-    }
-    ~DesktopSwitchWatch()
-    {
-        if (hook_)
-            UnhookWinEvent(hook_);
-    }
-    DesktopSwitchWatch(const DesktopSwitchWatch&) = delete;
-    DesktopSwitchWatch& operator=(const DesktopSwitchWatch&) = delete;
-
-private:
-    HWINEVENTHOOK hook_;
-};
-
 int RunKeySource(HINSTANCE instance, const KeySourceOptions& options)
 {
     UniqueHandle mutex(CreateMutexA(nullptr, FALSE, KeySourceInstanceMutexName));
@@ -620,18 +946,14 @@ int RunKeySource(HINSTANCE instance, const KeySourceOptions& options)
     HWND window = CreateKeySourceWindow(instance);
     if (!window)
         return 1;
-    KeySource source(window, options.FnStandIn, options.WithProgram, !options.HookAsWindows && RunsUnderWine());
-    Running = &source;
+    KeySourceWindow = window;
+    // The hook goes in only while something needs it.
     KeyboardHook hook(LowLevelKeyboardProc);
-    if (!hook.Installed()) {
-        DestroyWindow(window);
-        Running = nullptr;
-        return 1;
-    }
     Hook = &hook;
+    KeySource source(window, options, !options.HookAsWindows && RunsUnderWine());
+    Running = &source;
     WTSRegisterSessionNotification(window, NOTIFY_FOR_THIS_SESSION);
-    WatchRawKeys(window);
-    DesktopSwitchWatch desktopSwitch;
+    WinEventWatch desktopSwitch(EVENT_SYSTEM_DESKTOPSWITCH, EVENT_SYSTEM_DESKTOPSWITCH, OnDesktopSwitch);
     SetTimer(window, PollTimerId, WaitingPollMs, nullptr);
     source.Poll();
     MSG msg;

@@ -70,6 +70,20 @@ void Claim(int8_t& cell, int slotIndex)
 
 }  // namespace
 
+unsigned RepeatSilenceLimitMs(const KeyboardRepeat& repeat)
+{
+    constexpr unsigned MarginMs = 400;
+    const unsigned keyboardDelayMs = 250u * unsigned(std::min(std::max(repeat.DelayIndex, 0), 3) + 1);
+    if (repeat.FilterKeysOn) {
+        if (repeat.FilterRepeatMs == 0)
+            return 0;
+        const unsigned delayMs = repeat.FilterDelayMs ? repeat.FilterDelayMs : keyboardDelayMs;
+        return delayMs + repeat.FilterRepeatMs + MarginMs;
+    }
+    const double perSecond = 2.5 + 27.5 * double(std::min(repeat.SpeedIndex, 31u)) / 31.0;
+    return keyboardDelayMs + unsigned(1000.0 / perSecond) + MarginMs;
+}
+
 KeyMatcher::KeyMatcher(unsigned fnStandIn, KeyStateProbe probe) : fnStandIn_(fnStandIn), probe_(std::move(probe))
 {
     Arm({});
@@ -79,9 +93,11 @@ void KeyMatcher::Arm(const std::vector<ArmedSlot>& slots)
 {
     std::memset(normalSlots_, NoSlot, sizeof normalSlots_);
     std::memset(fnSlots_, NoSlot, sizeof fnSlots_);
+    fnArmed_ = false;
     for (const ArmedSlot& slot : slots) {
         if (slot.SlotIndex >= FirstFnSlot && slot.SlotIndex < SlotCount && slot.Modifier == FnModifier) {
             Claim(fnSlots_[slot.ScanCode], slot.SlotIndex);
+            fnArmed_ = true;
         } else if (slot.SlotIndex >= 0 && slot.SlotIndex < NormalSlotCount) {
             const int column = ModifierColumn(slot.Modifier);
             if (column >= 0)
@@ -147,24 +163,59 @@ int KeyMatcher::FindSlot(unsigned scanCode) const
 
 KeyVerdict KeyMatcher::OnKey(const KeyStroke& key)
 {
-    if (!key.Up)
-        lastKeyDownTime_ = key.Time;
-    if (fnStandIn_ != 0 && key.VirtualKey == fnStandIn_) {
-        // Like the real Fn key, the stand-in never reaches a window.
-        const bool press = !key.Up && !fnHeld_;
-        if (press)
-            fnFromKeyboard_ = !key.Injected;
-        fnHeld_ = !key.Up;
-        KeyVerdict kept{true, false, {}};
-        return press ? Masked(kept) : kept;
-    }
-    if (TrackModifier(key) || TrackWinKey(key))
-        return KeyVerdict{};
     const unsigned keyId = KeyId(key);
+    if (!key.Up)
+        NotePress(key, keyId);
+    if (fnStandIn_ != 0 && key.VirtualKey == fnStandIn_)
+        return OnStandIn(key);
+    if (TrackModifier(key) || TrackWinKey(key)) {
+        keysDown_.set(keyId, !key.Up);
+        return KeyVerdict{};
+    }
     if (key.Up)
         return OnKeyUp(keyId);
     const KeyVerdict verdict = OnKeyDown(keyId, key.ScanCode & 0xFF, !key.Injected);
     return verdict.Post ? Masked(verdict) : verdict;
+}
+
+void KeyMatcher::NotePress(const KeyStroke& key, unsigned keyId)
+{
+    // A program's keys do not take the keyboard's repeats over.
+    if (key.Injected)
+        return;
+    if (keyId != lastPressed_ || !keysDown_.test(keyId))
+        lastPressed_ = keyId;
+    lastPressedTime_ = key.Time;
+    silenceSpent_ = false;
+}
+
+KeyVerdict KeyMatcher::OnStandIn(const KeyStroke& key)
+{
+    const unsigned keyId = KeyId(key);
+    if (key.Up) {
+        keysDown_.reset(keyId);
+        silenced_.reset(keyId);
+        const bool wasSwallowed = fnSwallowed_;
+        const bool tapped = fnHeld_ && !fnUsed_;
+        fnHeld_ = fnSwallowed_ = fnUsed_ = false;
+        KeyVerdict verdict{wasSwallowed, false, {}};
+        verdict.ReplayStandIn = wasSwallowed && tapped;
+        return verdict;
+    }
+    if (keysDown_.test(keyId) && (fnHeld_ || silenced_.test(keyId))) {
+        fnHeld_ = true;  // a repeat, also of one let go by silence
+        return KeyVerdict{fnSwallowed_, false, {}};
+    }
+    keysDown_.set(keyId);
+    // Like the real Fn key, the stand-in never reaches a window while an
+    // Fn hotkey is on; with none on, it is a key like any other.
+    if (!fnArmed_)
+        return KeyVerdict{};
+    fnHeld_ = fnSwallowed_ = true;
+    fnUsed_ = false;
+    fnFromKeyboard_ = !key.Injected;
+    fnKeyId_ = keyId;
+    return Masked(KeyVerdict{true, false, {}});
 }
 
 bool KeyMatcher::TrackWinKey(const KeyStroke& key)
@@ -189,12 +240,16 @@ KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode, bool fromKey
     const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.KeyId == keyId; });
     if (held != held_.end())
         return KeyVerdict{true, false, {}};  // the slot's key repeats: the program repeats moves itself
+    if (repeat && silenced_.test(keyId))
+        return KeyVerdict{true, false, {}};  // let go too early: still its slot's, and no new press
     if (repeat)
         return KeyVerdict{};
     DropLostKeyUps();
     const int slot = FindSlot(scanCode);
     if (slot == NoSlot)
         return KeyVerdict{};
+    if (fnHeld_)
+        fnUsed_ = true;
     held_.push_back(HeldKey{keyId, slot, fromKeyboard});
     return KeyVerdict{true, true, SlotEvent{slot, 0}};
 }
@@ -202,6 +257,10 @@ KeyVerdict KeyMatcher::OnKeyDown(unsigned keyId, unsigned scanCode, bool fromKey
 KeyVerdict KeyMatcher::OnKeyUp(unsigned keyId)
 {
     keysDown_.reset(keyId);
+    if (silenced_.test(keyId)) {
+        silenced_.reset(keyId);
+        return KeyVerdict{true, false, {}};  // its key-up was posted when silence let it go
+    }
     const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.KeyId == keyId; });
     if (held == held_.end())
         return KeyVerdict{};
@@ -218,39 +277,49 @@ std::vector<SlotEvent> KeyMatcher::ReleaseAll()
         keyUps.push_back(SlotEvent{held.SlotIndex, 1});
     held_.clear();
     keysDown_.reset();
+    silenced_.reset();
     modifiersDown_ = 0;
     winKeysDown_ = 0;
-    fnHeld_ = false;
+    fnHeld_ = fnSwallowed_ = fnUsed_ = false;
     fnFromKeyboard_ = false;
     seenHeldBySystem_ = 0;
+    lastPressed_ = NoKey;
+    silenceSpent_ = true;
     return keyUps;
+}
+
+bool KeyMatcher::LastPressedIsHeldFromKeyboard() const
+{
+    if (silenceSpent_ || lastPressed_ == NoKey)
+        return false;
+    if (fnHeld_ && lastPressed_ == fnKeyId_)
+        return fnFromKeyboard_;
+    const auto held = std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.KeyId == lastPressed_; });
+    return held != held_.end() && held->FromKeyboard;
 }
 
 bool KeyMatcher::HoldsKeyboardKeys() const
 {
-    return (fnHeld_ && fnFromKeyboard_) ||
-           std::any_of(held_.begin(), held_.end(), [](const HeldKey& h) { return h.FromKeyboard; });
+    return LastPressedIsHeldFromKeyboard();
 }
 
 std::vector<SlotEvent> KeyMatcher::ExpireSilentKeys(unsigned now)
 {
     std::vector<SlotEvent> keyUps;
     // Unsigned difference: right across the wrap of the tick count.
-    if (silenceLimitMs_ == 0 || now - lastKeyDownTime_ <= silenceLimitMs_)
+    if (silenceLimitMs_ == 0 || silenceSpent_ || now - lastPressedTime_ <= silenceLimitMs_)
         return keyUps;
-    // Every key that went down unmatched is up as well, or its next press
-    // would pass for a repeat.
-    keysDown_.reset();
-    for (auto held = held_.begin(); held != held_.end();) {
-        if (held->FromKeyboard) {
-            keyUps.push_back(SlotEvent{held->SlotIndex, 1});
-            held = held_.erase(held);
+    if (LastPressedIsHeldFromKeyboard()) {
+        if (fnHeld_ && lastPressed_ == fnKeyId_) {
+            fnHeld_ = false;
         } else {
-            keysDown_.set(held->KeyId);
-            ++held;
+            const auto held =
+                std::find_if(held_.begin(), held_.end(), [&](const HeldKey& h) { return h.KeyId == lastPressed_; });
+            keyUps.push_back(SlotEvent{held->SlotIndex, 1});
+            held_.erase(held);
         }
+        silenced_.set(lastPressed_);
     }
-    if (fnHeld_ && fnFromKeyboard_)
-        fnHeld_ = false;
+    silenceSpent_ = true;
     return keyUps;
 }

@@ -1,7 +1,9 @@
-// The key source's decisions, free of Windows so they are tested natively:
-// which modifiers are held, which armed slot a key-down names, which keys
-// are held for a slot (their key-up belongs to it), which key-downs are
-// only auto-repeats, and the key-ups owed when key-ups were lost.
+// The key source's decisions for the keys its hook serves (the stand-in Fn
+// key with its slot keys, and slots another program registered first),
+// free of Windows so they are tested natively: which modifiers are held,
+// which armed slot a key-down names, which keys are held for a slot (their
+// key-up belongs to it), which key-downs are only auto-repeats, and the
+// key-ups owed when key-ups were lost.
 #pragma once
 
 #include "table/HotkeyTable.h"
@@ -64,7 +66,24 @@ struct KeyVerdict {
     // between, the system takes their release for a bare tap and opens the
     // front program's menu (the Start menu).
     bool MaskMenu = false;
+    // The stand-in went down and up with no slot key between: the front
+    // program gets the plain tap it was kept from, now.
+    bool ReplayStandIn = false;
 };
+
+// How the keyboard repeats a held key, as the system's settings say.
+struct KeyboardRepeat {
+    int DelayIndex = 1;         // 0..3: 250 ms steps from 250 ms
+    unsigned SpeedIndex = 31;   // 0..31: about 2.5 to 30 repeats a second
+    bool FilterKeysOn = false;  // the accessibility filter sets its own timing
+    unsigned FilterDelayMs = 0;   // before the first repeat; 0: the keyboard's
+    unsigned FilterRepeatMs = 0;  // between repeats; 0: no repeats at all
+};
+
+// How long the last key pressed may stay without a repeat before it counts
+// as up: the delay, one repeat period and a margin for a busy system. 0
+// (never) when the keyboard does not repeat.
+unsigned RepeatSilenceLimitMs(const KeyboardRepeat& repeat);
 
 // Whether the system holds a key down now (by its left/right virtual key).
 using KeyStateProbe = std::function<bool(unsigned virtualKey)>;
@@ -86,16 +105,18 @@ public:
     // modifiers included, is forgotten.
     std::vector<SlotEvent> ReleaseAll();
 
-    // A key held on the keyboard repeats (after the keyboard's delay, at its
-    // rate) for as long as it is down, and a key pressed later takes the
-    // repeats over. So when no key-down at all has come for longer than
-    // `limitMs`, every key that went down on the keyboard is up: its key-up
-    // was lost (on the secure desktop, say). 0 turns the rule off.
+    // Only the last key pressed repeats (after the keyboard's delay, at its
+    // rate), and a key that lost the repeats to a later one never gets them
+    // back. So when the last key pressed has not repeated for longer than
+    // `limitMs`, it is up: its key-up was lost (on the secure desktop, say).
+    // A key held while another went down after it is never let go this
+    // way. 0 turns the rule off.
     void SetRepeatSilenceLimit(unsigned limitMs) { silenceLimitMs_ = limitMs; }
-    // The key-ups owed for the held slot keys that the rule finds up at
-    // `now`; the stand-in Fn key is let go by the same rule.
+    // The key-up owed for the last key pressed when the rule finds it up at
+    // `now`: a slot key posts its key-up, the stand-in Fn key is let go.
+    // Should its repeats come after all, they are no new press.
     std::vector<SlotEvent> ExpireSilentKeys(unsigned now);
-    // True while a key is held that the rule may still let go.
+    // True while the last key pressed is one the rule may let go.
     bool HoldsKeyboardKeys() const;
 
     uint8_t ModifierCode() const;
@@ -111,8 +132,11 @@ private:
     // Drops held modifiers and the stand-in that the system says are up.
     void DropLostKeyUps();
     int FindSlot(unsigned scanCode) const;
+    KeyVerdict OnStandIn(const KeyStroke& key);
     KeyVerdict OnKeyDown(unsigned keyId, unsigned scanCode, bool fromKeyboard);
     KeyVerdict OnKeyUp(unsigned keyId);
+    void NotePress(const KeyStroke& key, unsigned keyId);
+    bool LastPressedIsHeldFromKeyboard() const;
 
     struct HeldKey {
         unsigned KeyId;
@@ -126,7 +150,11 @@ private:
 
     unsigned fnStandIn_;
     KeyStateProbe probe_;
+    bool fnArmed_ = false;                  // some Fn slot is armed: the stand-in is the Fn key
     bool fnHeld_ = false;
+    bool fnSwallowed_ = false;              // its press was kept from the windows, so its release is
+    bool fnUsed_ = false;                   // a slot key went down while it was held
+    unsigned fnKeyId_ = 0;
     unsigned modifiersDown_ = 0;            // one bit per left / right modifier key
     unsigned winKeysDown_ = 0;              // left 1, right 2
     // Of the held keys (the modifier bits), those the system has
@@ -135,8 +163,12 @@ private:
     unsigned seenHeldBySystem_ = 0;
     bool fnFromKeyboard_ = false;           // the stand-in's hold came from the keyboard
     unsigned silenceLimitMs_ = 0;
-    unsigned lastKeyDownTime_ = 0;          // of any key, repeats included
+    static constexpr unsigned NoKey = ~0u;
+    unsigned lastPressed_ = NoKey;          // the key that repeats, if any is held
+    unsigned lastPressedTime_ = 0;          // of its press or its last repeat
+    bool silenceSpent_ = true;              // the rule already acted on this silence
     std::bitset<KeyIdCount> keysDown_;      // to tell an auto-repeat from a press
+    std::bitset<KeyIdCount> silenced_;      // let go by silence; its repeats are no press
     std::vector<HeldKey> held_;             // keys that went down as a slot's key
     int8_t normalSlots_[256][ModifierCodeCount];
     int8_t fnSlots_[256];

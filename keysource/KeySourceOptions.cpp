@@ -2,6 +2,8 @@
 
 #include "table/StandInKeys.h"
 
+#include <cstdlib>
+
 const char* const KeySourceUsage =
     "Usage: HotkeyKeys.exe [--fn-key KEY] [--stop]\n"
     "KEY: apps, lwin, rwin, rctrl, ralt, scroll, pause, capslock or a virtual-key number.";
@@ -20,6 +22,16 @@ bool ParseKeySourceOptions(const std::vector<std::string>& args, KeySourceOption
             options.DesktopSwitched = true;
         } else if (args[i] == "--hook-as-windows") {
             options.HookAsWindows = true;
+        } else if (args[i] == "--as-build" && i + 1 < args.size()) {
+            char* end = nullptr;
+            options.OtherBuild = unsigned(std::strtoul(args[++i].c_str(), &end, 16));
+            options.AsOtherBuild = *end == '\0';
+            if (!options.AsOtherBuild) {
+                error = "--as-build needs a build number in hexadecimal.";
+                return false;
+            }
+        } else if (args[i] == "--out-of-reach" && i + 1 < args.size()) {
+            options.OutOfReachProgram = args[++i];
         } else if (args[i] == "--fn-key") {
             if (i + 1 == args.size()) {
                 error = "--fn-key needs a key.";

@@ -1,8 +1,8 @@
 // The key source's command line:
 //   HotkeyKeys.exe [--fn-key KEY] [--stop]
 // (and switches that are not for users: --with-program, given by Hotkey.exe
-// when it starts the key source, and --drop-hook, --desktop-switched and
-// --hook-as-windows for tests)
+// when it starts the key source, and --drop-hook, --desktop-switched,
+// --hook-as-windows, --as-build HEX and --out-of-reach NAME for tests)
 // KEY names the stand-in for the Fn key: a name from the list below or a
 // virtual-key number (decimal or 0x hexadecimal, 1..254).
 #pragma once
@@ -19,6 +19,13 @@ struct KeySourceOptions {
     // Tests only: the hook's thread is kept as Windows needs it, so no timer
     // keeps it awake under Wine either.
     bool HookAsWindows = false;
+    // Tests only: the key source names this build in the block instead of
+    // its own, as a key source of another build would.
+    bool AsOtherBuild = false;
+    unsigned OtherBuild = 0;
+    // Tests only: windows of the program with this file name count as
+    // running with more rights than the key source, as an administrator's do.
+    std::string OutOfReachProgram;
 };
 
 extern const char* const KeySourceUsage;

@@ -34,4 +34,16 @@ enum KeySourceWindowMessage : unsigned {
     // From the tests: how many times the attached key source woke for
     // nothing but to keep its hook alive.
     KeySourceIdleWakesMessage = 0x8000 + 7,
+    // From Hotkey.exe: the armed slots in the block changed.
+    KeySourceSlotsChangedMessage = 0x8000 + 8,
+    // From the tests: how many times the key source put its hook in.
+    KeySourceHookInstallsMessage = 0x8000 + 9,
+    // The key source's own: the stand-in was tapped alone; give the tap back.
+    KeySourceReplayStandInMessage = 0x8000 + 10,
+    // The key source's own: another window came to the front.
+    KeySourceFrontChangedMessage = 0x8000 + 11,
 };
+
+// Posted by the key source to the main window when what it tells of itself
+// in the block changed (the front program out of its hook's reach).
+constexpr unsigned MainWindowKeySourceStateMessage = 0x8000 + 16;

@@ -127,6 +127,12 @@ std::string NormalHotkeyCaption(unsigned modifierCode, unsigned scanCode);
 bool IsModifierCode(unsigned code);
 // The code of a combination of held modifiers; 0 when none is held.
 uint8_t ModifierCodeOf(bool ctrl, bool alt, bool shift);
+// The system's hotkey modifier flags of a code (Alt 1, Ctrl 2, Shift 4, as
+// RegisterHotKey takes them); 0 for no code.
+unsigned SystemHotkeyModifiers(unsigned modifierCode);
+constexpr unsigned SystemModAlt = 1;
+constexpr unsigned SystemModControl = 2;
+constexpr unsigned SystemModShift = 4;
 bool IsActionCode(unsigned code);     // 0..21 and 31
 bool IsStepAction(unsigned code);     // 1..12
 bool IsSlotIndex(int slotIndex);

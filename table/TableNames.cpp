@@ -102,6 +102,20 @@ bool IsStepAction(unsigned code)
     return code >= ActMoveLeft && code <= ActShrinkDown;
 }
 
+unsigned SystemHotkeyModifiers(unsigned modifierCode)
+{
+    switch (modifierCode) {
+    case ModCtrl: return SystemModControl;
+    case ModAlt: return SystemModAlt;
+    case ModShift: return SystemModShift;
+    case ModCtrlAlt: return SystemModControl | SystemModAlt;
+    case ModAltShift: return SystemModAlt | SystemModShift;
+    case ModCtrlShift: return SystemModControl | SystemModShift;
+    case ModCtrlAltShift: return SystemModControl | SystemModAlt | SystemModShift;
+    default: return 0;
+    }
+}
+
 uint8_t ModifierCodeOf(bool ctrl, bool alt, bool shift)
 {
     if (ctrl && alt && shift)

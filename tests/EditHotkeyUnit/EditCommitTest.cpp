@@ -5,6 +5,7 @@
 #include "platform/TEdit.h"
 #include "platform/TLabel.h"
 #include "actions/HotkeyProbe.h"
+#include "actions/KeySourceBlock.h"
 #include "tests/EditHotkeyUnit/MainWindowFixture.h"
 
 #include <atomic>
@@ -657,6 +658,26 @@ TEST(HotkeyProbe, RegisterHotKeyOfAnotherWindowIsFoundAndItsEndFreesTheKey)
     WaitUntil([&] { return stage == 3; });
     holder.join();
     EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 19), HotkeyHolder::Nobody);
+}
+
+// Armed, a combination is registered by our own key source, which the
+// system would name as its holder: the key source's own report answers.
+TEST(HotkeyProbe, AnArmedCombinationIsAnsweredByTheKeySourcesReport)
+{
+    KeySourceBlockName.Replace("Local\\HotkeyKeySourceSlots.probe." + std::to_string(GetCurrentProcessId()));
+    PublishKeySourceBlock(GetDesktopWindow());
+    KeySourceBlock keySource = KeySourceBlock::Open(KeySourceBlockName.Get());
+    ASSERT_TRUE(keySource.IsOpen());
+    HotkeySlot slot{};
+    slot.Modifier = ModCtrlAlt;
+    slot.ScanCode = 19;
+    ArmKeySourceSlot(4, slot);
+    HotkeyRegisteredElsewhere.Replace([](UINT, UINT) { return true; });  // the system names our key source
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 19), HotkeyHolder::Nobody) << "registered by us";
+    keySource.ReportHookedSlot(4, true);
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 19), HotkeyHolder::AnotherProgram) << "another program had it first";
+    DisarmKeySourceSlot(4);
+    EXPECT_EQ(WhoHoldsHotkey(ModCtrlAlt, 19), HotkeyHolder::AnotherProgram) << "not armed: the system's answer";
 }
 
 }  // namespace

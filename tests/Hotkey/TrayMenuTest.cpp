@@ -211,6 +211,23 @@ TEST_F(TrayMenuTest, TheTipAndPictureSayWhatHolds)
     }
 }
 
+// Windows tells the key source's hook no key typed into a program running
+// as administrator; the key source reports such a program in front, as a
+// test does here on its behalf. Registered hotkeys still work there.
+TEST_F(TrayMenuTest, TheTipTellsWhileFnKeysCannotReachTheProgramInFront)
+{
+    KeySourceBlock keySource = KeySourceBlock::Open(KeySourceBlockName.Get());
+    ASSERT_TRUE(keySource.IsOpen());
+    keySource.ReportState(KeySourceHookInstalled | FrontWindowOutOfReach);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip().rfind("Hotkey: 2 hotkeys on. Fn keys do not reach ", 0), 0u) << Tip();
+    EXPECT_NE(Tip().find(": it runs as administrator"), std::string::npos) << Tip();
+
+    keySource.ReportState(KeySourceHookInstalled);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip(), "Hotkey: 2 hotkeys on");
+}
+
 }  // namespace
 }  // namespace chrome
 

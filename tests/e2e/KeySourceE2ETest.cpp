@@ -1,6 +1,7 @@
 // Hotkey.exe and the key source HotkeyKeys.exe as their own processes, fed
 // real key input with SendInput: armed keys become slot events and are kept
 // from the windows, everything else reaches the foreground window unchanged.
+#include "actions/KeySourceBlock.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/MainFormHarness.h"
 #include "platform/ProgramNames.h"
@@ -299,6 +300,27 @@ long StartCount(const std::string& recorder)
     return long(std::count(started.begin(), started.end(), '\n'));
 }
 
+// The top edge of a window once it has stood still for a while.
+LONG SettledTop(HWND window)
+{
+    return SettledEdge(window, &RECT::top);
+}
+
+// The stand-in's keys: a held Fn+Up moves the window up.
+bool FnKeysReachTheProgram(HWND main)
+{
+    return WaitUntil(
+        [&] {
+            BringToFront(main);
+            const LONG before = SettledTop(main);
+            HoldKeys({VK_APPS, VK_UP});
+            const bool moved = WaitUntil([&] { return Bounds(main).top != before; }, 500);
+            ReleaseKeys({VK_APPS, VK_UP});
+            return moved;
+        },
+        20000);
+}
+
 // The key source polls for the program's block: wait until a held move key
 // moves the main window.
 bool KeysReachTheProgram(HWND main)
@@ -412,7 +434,7 @@ TEST_F(KeySourceE2ETest, ADisarmedSlotDoesNothingAndEveryOtherKeyReachesTheWindo
     const KeyRecorder::Key* up = front.FirstDown(VK_UP);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->ScanCode, 72u);
-    EXPECT_FALSE(front.Saw(VK_APPS)) << "the stand-in is the Fn key: no window sees it";
+    EXPECT_TRUE(front.Saw(VK_APPS)) << "tapped alone, the stand-in reaches the window as it comes up";
     const RECT frontAfter = Bounds(front.Window());
     const RECT mainAfter = Bounds(main_);
     EXPECT_TRUE(EqualRect(&frontBefore, &frontAfter)) << "no move of the window in front";
@@ -476,12 +498,6 @@ bool SetRowCheck(HWND list, int row, bool checked)
     return set;
 }
 
-// The top edge of a window once it has stood still for a while.
-LONG SettledTop(HWND window)
-{
-    return SettledEdge(window, &RECT::top);
-}
-
 // The user unticks the row of the key held down: the window stops at once,
 // although the key is still down.
 TEST_F(KeySourceE2ETest, AHeldMoveStopsWhenItsRowIsUnticked)
@@ -512,21 +528,43 @@ TEST_F(KeySourceE2ETest, ACancelledSessionEndLeavesTheKeysWorking)
 
 // Windows drops a hook that was slow once and tells no one; the test switch
 // drops it the same way. Raw keyboard input shows the keys the hook misses,
-// and the key source puts its hook in again.
+// and the key source puts its hook in again. The hook serves the stand-in.
 TEST_F(KeySourceE2ETest, AHookDroppedUnnoticedIsPutInAgainAndTheKeysWorkWithinSeconds)
 {
+    ASSERT_TRUE(FnKeysReachTheProgram(main_));
     KeySourceProcess drop("--drop-hook");
     DWORD exitCode = 99;
     ASSERT_TRUE(drop.Ended(20000, exitCode));
     ASSERT_EQ(exitCode, 0u);
     ASSERT_TRUE(BringToFront(main_));
-    const LONG before = SettledLeft(main_);
-    PressKeys({VK_LCONTROL, VK_LMENU, VK_LEFT});  // seen by raw input alone
+    const LONG before = SettledTop(main_);
+    PressKeys({VK_APPS, VK_UP});  // seen by raw input alone
     Sleep(300);
-    EXPECT_EQ(SettledLeft(main_), before) << "the hook was really gone";
+    EXPECT_EQ(SettledTop(main_), before) << "the hook was really gone";
     const DWORD start = GetTickCount();
-    EXPECT_TRUE(KeysReachTheProgram(main_));
+    EXPECT_TRUE(FnKeysReachTheProgram(main_));
     EXPECT_LT(GetTickCount() - start, 5000u) << "the keys came back within a few seconds";
+}
+
+// How many times the key source put its hook in so far.
+LRESULT HookInstalls()
+{
+    DWORD_PTR installs = 0;
+    SendMessageTimeoutA(KeySourceWindow(), KeySourceHookInstallsMessage, 0, 0, SMTO_ABORTIFHUNG, 2000, &installs);
+    return LRESULT(installs);
+}
+
+// The system tells of a resume and an unlock; keys may have gone by a hook
+// that the system dropped meanwhile, so it goes in again each time.
+TEST_F(KeySourceE2ETest, AResumeAndAnUnlockPutTheHookInAgain)
+{
+    const LRESULT before = HookInstalls();
+    ASSERT_GE(before, 1) << "the stand-in's keys need the hook";
+    PostMessageA(KeySourceWindow(), WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    EXPECT_TRUE(WaitUntil([&] { return HookInstalls() == before + 1; }, 5000)) << "after a resume";
+    PostMessageA(KeySourceWindow(), WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return HookInstalls() == before + 2; }, 5000)) << "after an unlock";
+    EXPECT_TRUE(FnKeysReachTheProgram(main_));
 }
 
 // A window of the test's own that counts the menu openings a bare Alt tap
@@ -636,22 +674,36 @@ LRESULT IdleWakes()
 // only that is checked). As shipped under Wine it wakes now and then, and a
 // combination typed after a longer quiet works at its first press: its first
 // modifier would otherwise go by the hook.
+// The lifetime table and an Fn hotkey, Fn+K, that runs the recorder too:
+// the stand-in's keys need the hook.
+std::vector<uint8_t> StandInTable(const std::string& recorder)
+{
+    return TableFileBytes([&](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 75, ActMoveLeft, Step, 1);
+        PutSlot(t, 1, ModCtrlAltShift, 37, ActRunProgram, 0, 1);
+        PutPath(t, 0, recorder.c_str());
+        t.Header.NormalCount = 2;
+        PutSlot(t, 95, FnModifier, 37, ActRunProgram, 1, 1);
+        PutPath(t, 1, recorder.c_str());
+    });
+}
+
 TEST(KeySourceIdleE2ETest, AttachedItWakesOnlyWhereTheSystemPassesAnIdleHookBy)
 {
     EnterPrivateDesktop();
     const std::string recorder = CopyRecorder();
     for (const bool asWindows : {true, false}) {
         SCOPED_TRACE(asWindows ? "kept as on Windows" : "as shipped, under Wine");
-        auto source = StartKeySource(asWindows ? "--hook-as-windows" : "");
+        auto source = StartKeySource(asWindows ? "--fn-key apps --hook-as-windows" : "--fn-key apps");
         ASSERT_TRUE(source->Running());
-        auto run = StartProgram(LifetimeTable(recorder));
+        auto run = StartProgram(StandInTable(recorder));
         ASSERT_NE(run, nullptr);
         ASSERT_TRUE(KeysReachTheProgram(run->MainWindow()));
         const LRESULT before = IdleWakes();
         const long started = StartCount(recorder);
         Sleep(6500);
         if (!asWindows) {
-            PressKeys({VK_LCONTROL, VK_LMENU, VK_LSHIFT, 'K'});
+            PressKeys({VK_APPS, 'K'});
             EXPECT_TRUE(WaitUntil([&] { return StartCount(recorder) == started + 1; }, 3000));
         }
         const LRESULT wakes = IdleWakes() - before;
@@ -665,6 +717,83 @@ TEST(KeySourceIdleE2ETest, AttachedItWakesOnlyWhereTheSystemPassesAnIdleHookBy)
         ASSERT_TRUE(stop.Ended(20000, exitCode));
         ASSERT_TRUE(source->Ended(20000, exitCode));
     }
+}
+
+// The block as the key source reports in it.
+KeySourceBlock PublishedBlock()
+{
+    return KeySourceBlock::Open(KeySourceBlockBaseName);
+}
+
+// With no stand-in and no key another program holds, every hotkey is the
+// system's own: no keyboard hook runs at all, and the keys act.
+TEST(KeySourceHookE2ETest, NoHookRunsWhereTheSystemServesEveryHotkey)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    auto source = StartKeySource("");
+    ASSERT_TRUE(source->Running());
+    auto run = StartProgram(StandInTable(recorder));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(KeysReachTheProgram(run->MainWindow()));
+    PressKeys({VK_LCONTROL, VK_LMENU, VK_LSHIFT, 'K'});
+    EXPECT_TRUE(WaitUntil([&] { return StartCount(recorder) == 1; }));
+    EXPECT_EQ(HookInstalls(), 0) << "the Fn hotkey has no stand-in to serve";
+    EXPECT_EQ(PublishedBlock().KeySourceState() & KeySourceHookInstalled, 0u);
+    ASSERT_TRUE(run->Close());
+    KeySourceProcess stop("--stop");
+    DWORD exitCode = 99;
+    ASSERT_TRUE(stop.Ended(20000, exitCode));
+    ASSERT_TRUE(source->Ended(20000, exitCode));
+}
+
+// RegisterHotKey refuses a combination another program registered first:
+// the hook serves that hotkey, and once the other program has let go, an
+// unlock (or a resume) asks the system again and the hook goes.
+TEST(KeySourceHookE2ETest, AKeyAnotherProgramHeldIsServedByTheHookUntilAnUnlockFindsItFree)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    ChildProcess holder(TestProgramFolder() + "hold_hotkey.exe", TestProgramFolder());  // Ctrl+Alt+R
+    ASSERT_TRUE(WaitUntil([] {
+        if (!RegisterHotKey(nullptr, 9, MOD_CONTROL | MOD_ALT, 'R'))
+            return true;
+        UnregisterHotKey(nullptr, 9);
+        return false;
+    })) << "the other program holds Ctrl+Alt+R";
+    auto source = StartKeySource("");
+    auto run = StartProgram(TableFileBytes([&](HotkeyTable& t) {
+        PutSlot(t, 0, ModCtrlAlt, 19, ActMoveLeft, Step, 1);  // Ctrl+Alt+R
+        t.Header.NormalCount = 1;
+    }));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return PublishedBlock().SlotHooked(0); })) << "refused, so the hook's";
+    EXPECT_NE(PublishedBlock().KeySourceState() & KeySourceHookInstalled, 0u);
+    HWND main = run->MainWindow();
+    const auto held = [&] {
+        return WaitUntil(
+            [&] {
+                BringToFront(main);
+                const LONG before = SettledLeft(main);
+                HoldKeys({VK_LCONTROL, VK_LMENU, 'R'});
+                const bool moved = WaitUntil([&] { return Bounds(main).left != before; }, 500);
+                ReleaseKeys({VK_LCONTROL, VK_LMENU, 'R'});
+                return moved;
+            },
+            20000);
+    };
+    EXPECT_TRUE(held()) << "the hook takes the key from the other program";
+
+    holder.Kill();
+    PostMessageA(KeySourceWindow(), WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    EXPECT_TRUE(WaitUntil([] { return !PublishedBlock().SlotHooked(0); })) << "registered now";
+    EXPECT_EQ(PublishedBlock().KeySourceState() & KeySourceHookInstalled, 0u) << "nothing left for a hook";
+    EXPECT_TRUE(held());
+    ASSERT_TRUE(run->Close());
+    KeySourceProcess stop("--stop");
+    DWORD exitCode = 99;
+    ASSERT_TRUE(stop.Ended(20000, exitCode));
+    ASSERT_TRUE(source->Ended(20000, exitCode));
 }
 
 // A key source killed while a move key is held: the program notices its

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Real keys from the X server, through Wine, to the key source and on to the
-# program, started alone as a user starts it (it starts its key source):
+# program, started alone as a user starts it (it starts its key source;
+# its normal hotkeys are registered with the system, its hook serves the
+# stand-in Fn key):
 # Ctrl+Alt+R "Run Program" starts its program once per press, a held
 # Ctrl+Alt+Left "Move Window To Left" moves the main window (in front) step by
 # step until the key comes up, and the stand-in Fn key (the Applications key)
@@ -95,13 +97,24 @@ sleep 1
 started_times 2 || fail "two presses of Ctrl+Alt+R started the program $(starts) times"
 echo "Ctrl+Alt+R starts the program once per press"
 
-# Keys work again: a held Ctrl+Alt+Left moves the window within a few tries.
+# Keys work again: a held Ctrl+Alt+Left (registered with the system) moves
+# the window within a few tries; so does the stand-in's Up, which the hook serves.
 keys_work_again() {
     local i before now
     for i in $(seq 1 10); do
         before=$(settled 1)
         hold_for 0.1 ctrl alt Left
         now=$(settled 1)
+        [ "$now" != "$before" ] && return 0
+    done
+    return 1
+}
+fn_keys_work_again() {
+    local i before now
+    for i in $(seq 1 10); do
+        before=$(settled 2)
+        hold_for 0.1 Menu Up
+        now=$(settled 2)
         [ "$now" != "$before" ] && return 0
     done
     return 1
@@ -116,7 +129,7 @@ keys_work_again || fail "the keys did not work again after the key source was ki
 echo "the key source killed with kill -9 is started again and the keys work"
 
 (cd "$program" && wine ./HotkeyKeys.exe --drop-hook </dev/null >/dev/null 2>&1) || fail "--drop-hook was refused"
-keys_work_again || fail "the keys did not work again after the hook was dropped"
+fn_keys_work_again || fail "the stand-in's keys did not work again after the hook was dropped"
 echo "a hook dropped unnoticed is put in again and the keys work"
 
 (cd "$program" && wine ./HotkeyKeys.exe --stop </dev/null >/dev/null 2>&1) || fail "--stop was refused"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -349,7 +351,7 @@ protected:
     const KeyStroke Apps = Down(VkApps, 0x5D, true);
 };
 
-TEST_F(RepeatSilenceTest, AHeldKeyWhoseRepeatsStoppedIsUpAndItsNextPressActsAgain)
+TEST_F(RepeatSilenceTest, TheLastKeyWhoseRepeatsStoppedIsUpAndItsLateRepeatsAreNoNewPress)
 {
     Press({At(LeftCtrl, 0), At(LeftAlt, 0)});
     EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyLeft, 10)), 0, 0));
@@ -358,7 +360,12 @@ TEST_F(RepeatSilenceTest, AHeldKeyWhoseRepeatsStoppedIsUpAndItsNextPressActsAgai
     // Its key-up was lost on the secure desktop: the repeats stop.
     EXPECT_TRUE((matcher_.ExpireSilentKeys(lastRepeat + Limit + 1) == std::vector<SlotEvent>{SlotEvent{0, 1}}));
     EXPECT_TRUE(matcher_.ExpireSilentKeys(6000).empty()) << "owed once";
-    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyLeft, 7000)), 0, 0)) << "a new press, not a repeat";
+    // Or the keyboard repeats more slowly than the rule thought: still held.
+    const KeyVerdict late = matcher_.OnKey(At(KeyLeft, 7000));
+    EXPECT_TRUE(late.Swallow && !late.Post) << "a repeat, not a new press";
+    const KeyVerdict up = matcher_.OnKey(At(Released(KeyLeft), 7100));
+    EXPECT_TRUE(up.Swallow && !up.Post) << "its key-up was posted already";
+    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyLeft, 8000)), 0, 0)) << "the next press acts again";
 }
 
 TEST_F(RepeatSilenceTest, AKeyASenderHoldsNeverRepeatsAndIsNotLetGo)
@@ -370,16 +377,170 @@ TEST_F(RepeatSilenceTest, AKeyASenderHoldsNeverRepeatsAndIsNotLetGo)
     EXPECT_TRUE(Posts(matcher_.OnKey(At(Released(KeyLeft), 60000, true)), 0, 1));
 }
 
-TEST_F(RepeatSilenceTest, TheStandInIsLetGoByTheSameRule)
+// A keyboard as Windows drives it: only the last key pressed repeats (after
+// the delay, at the rate), and a key that lost the repeats to a later one
+// does not get them back when that one comes up. The key source checks for
+// silence every 10 ms here.
+class WindowsKeyboard {
+public:
+    WindowsKeyboard(KeyMatcher& matcher, unsigned delayMs, unsigned periodMs)
+        : matcher_(matcher), delayMs_(delayMs), periodMs_(periodMs)
+    {
+    }
+    void Press(const KeyStroke& key, unsigned at)
+    {
+        AdvanceTo(at);
+        Feed(At(key, at));
+        repeating_ = key;
+        nextRepeat_ = at + delayMs_;
+        repeats_ = periodMs_ != 0;
+    }
+    void Release(const KeyStroke& key, unsigned at)
+    {
+        AdvanceTo(at);
+        if (repeats_ && repeating_.VirtualKey == key.VirtualKey)
+            repeats_ = false;
+        Feed(At(Released(key), at));
+    }
+    // Let go where the hook never sees it (the secure desktop): the repeats stop, no key-up comes.
+    void LoseRelease(const KeyStroke& key, unsigned at)
+    {
+        AdvanceTo(at);
+        if (repeats_ && repeating_.VirtualKey == key.VirtualKey)
+            repeats_ = false;
+    }
+    void AdvanceTo(unsigned at)
+    {
+        for (; now_ < at; now_ += 10) {
+            while (repeats_ && nextRepeat_ <= now_) {
+                Feed(At(repeating_, nextRepeat_));
+                nextRepeat_ += periodMs_;
+            }
+            for (const SlotEvent& event : matcher_.ExpireSilentKeys(now_))
+                posted_.push_back({event, now_});
+        }
+    }
+    struct Posted {
+        SlotEvent Event;
+        unsigned At;
+    };
+    std::vector<Posted> posted_;
+    std::string typed_;  // key-downs the front window got, by virtual key
+
+private:
+    void Feed(const KeyStroke& key)
+    {
+        const KeyVerdict verdict = matcher_.OnKey(key);
+        if (verdict.Post)
+            posted_.push_back({verdict.Event, key.Time});
+        if (!verdict.Swallow && !key.Up && key.VirtualKey >= '0' && key.VirtualKey <= 'Z')
+            typed_ += char(key.VirtualKey);
+    }
+
+    KeyMatcher& matcher_;
+    unsigned delayMs_, periodMs_;
+    unsigned now_ = 0;
+    KeyStroke repeating_{};
+    unsigned nextRepeat_ = 0;
+    bool repeats_ = false;
+};
+
+// A key is down exactly while the user holds it: silence lets a key go only
+// when it was the last key pressed and stopped repeating.
+TEST(HeldKeysTest, AKeyIsHeldUntilItsKeyUpWhateverOtherKeysDo)
 {
-    matcher_.OnKey(At(Apps, 0));
-    Repeat(Apps, 0, 1000);
-    EXPECT_TRUE(Posts(matcher_.OnKey(At(KeyUp, 1010)), 95, 0)) << "Fn held, repeating until the arrow went down";
-    matcher_.OnKey(At(Released(KeyUp), 1100));
-    EXPECT_TRUE(matcher_.HoldsKeyboardKeys());
-    EXPECT_TRUE(matcher_.ExpireSilentKeys(1010 + Limit + 1).empty()) << "the stand-in posts nothing of its own";
-    EXPECT_FALSE(matcher_.HoldsKeyboardKeys());
-    EXPECT_TRUE(Passes(matcher_.OnKey(At(KeyUp, 4000)))) << "its key-up was lost: the arrow is an arrow";
+    const KeyStroke apps = Down(VkApps, 0x5D, true), digit1 = Down('1', 2), keyQ = Down('Q', 16);
+    const struct {
+        const char* name;
+        unsigned limitMs, delayMs, periodMs;
+        std::function<void(WindowsKeyboard&)> play;
+        std::vector<std::pair<SlotEvent, unsigned>> posted;  // event, time
+        std::string typed;
+    } cases[] = {
+        {"Ctrl+Alt+Left held 2.8 s, Q tapped at 0.5 s: Left lost its repeats, not its hold", 933, 500, 33,
+         [&](WindowsKeyboard& k) {
+             k.Press(LeftCtrl, 0), k.Press(LeftAlt, 0), k.Press(KeyLeft, 10);
+             k.Press(keyQ, 500), k.Release(keyQ, 560);
+             k.Release(KeyLeft, 2800), k.Release(LeftAlt, 2810), k.Release(LeftCtrl, 2810);
+         },
+         {{{0, 0}, 10}, {{0, 1}, 2800}}, "Q"},
+        {"the stand-in held, 1 tapped twice 2 s apart: Fn+1 twice, no digit", 933, 500, 33,
+         [&](WindowsKeyboard& k) {
+             k.Press(apps, 0), k.Press(digit1, 200), k.Release(digit1, 260);
+             k.Press(digit1, 2260), k.Release(digit1, 2320), k.Release(apps, 2500);
+         },
+         {{{97, 0}, 200}, {{97, 1}, 260}, {{97, 0}, 2260}, {{97, 1}, 2320}}, ""},
+        {"repeats off: a key held for minutes stays held", 0, 500, 0,
+         [&](WindowsKeyboard& k) {
+             k.Press(LeftCtrl, 0), k.Press(LeftAlt, 0), k.Press(KeyLeft, 10), k.Release(KeyLeft, 120000);
+         },
+         {{{0, 0}, 10}, {{0, 1}, 120000}}, ""},
+        {"the last key pressed, its key-up lost: let go once its repeats are missed", 933, 500, 33,
+         [&](WindowsKeyboard& k) {
+             k.Press(LeftCtrl, 0), k.Press(LeftAlt, 0), k.Press(KeyLeft, 10);
+             k.LoseRelease(KeyLeft, 1000);  // its last repeat came at 972
+             k.AdvanceTo(3000);
+         },
+         {{{0, 0}, 10}, {{0, 1}, 1910}}, ""},
+        {"a keyboard slower than the rule: let go, and its repeats start no second press", 400, 500, 500,
+         [&](WindowsKeyboard& k) {
+             k.Press(LeftCtrl, 0), k.Press(LeftAlt, 0), k.Press(KeyLeft, 10), k.Release(KeyLeft, 3000);
+         },
+         {{{0, 0}, 10}, {{0, 1}, 420}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyMatcher matcher(VkApps);
+        matcher.Arm({{0, ModCtrlAlt, ScanLeft}, {97, FnModifier, 2}});
+        matcher.SetRepeatSilenceLimit(c.limitMs);
+        WindowsKeyboard keyboard(matcher, c.delayMs, c.periodMs);
+        c.play(keyboard);
+        std::vector<std::pair<SlotEvent, unsigned>> posted;
+        for (const auto& p : keyboard.posted_)
+            posted.push_back({p.Event, p.At});
+        EXPECT_EQ(posted.size(), c.posted.size());
+        for (size_t i = 0; i < std::min(posted.size(), c.posted.size()); ++i) {
+            EXPECT_EQ(posted[i].first, c.posted[i].first) << "event " << i;
+            EXPECT_EQ(posted[i].second, c.posted[i].second) << "event " << i;
+        }
+        EXPECT_EQ(keyboard.typed_, c.typed);
+    }
+}
+
+TEST(RepeatSilenceLimitTest, TheSystemsRepeatSettingsGiveTheLimit)
+{
+    const struct {
+        const char* name;
+        KeyboardRepeat repeat;
+        unsigned limitMs;
+    } cases[] = {
+        {"the usual keyboard: 500 ms, 30 a second", {1, 31, false, 0, 0}, 500 + 33 + 400},
+        {"the slowest keyboard: 1 s, 2.5 a second", {3, 0, false, 0, 0}, 1000 + 400 + 400},
+        {"FilterKeys with no repeats: silence lets nothing go", {1, 31, true, 1000, 0}, 0},
+        {"FilterKeys with slow repeats", {1, 31, true, 1000, 500}, 1000 + 500 + 400},
+        {"FilterKeys with the keyboard's delay", {2, 31, true, 0, 300}, 750 + 300 + 400},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RepeatSilenceLimitMs(c.repeat), c.limitMs) << c.name;
+}
+
+TEST_F(FnStandInTest, TappedAloneTheStandInReachesTheFrontProgramOnItsRelease)
+{
+    EXPECT_TRUE(matcher_.OnKey(Apps).Swallow);
+    const KeyVerdict tap = matcher_.OnKey(Released(Apps));
+    EXPECT_TRUE(tap.Swallow && tap.ReplayStandIn) << "the menu key still opens menus";
+    matcher_.OnKey(Apps);
+    matcher_.OnKey(KeyUp);
+    matcher_.OnKey(Released(KeyUp));
+    EXPECT_FALSE(matcher_.OnKey(Released(Apps)).ReplayStandIn) << "it was the Fn key this time";
+}
+
+TEST_F(FnStandInTest, WithNoFnHotkeyOnTheStandInIsAKeyLikeOthers)
+{
+    matcher_.Arm({{0, ModCtrlAlt, ScanLeft}});  // none of Fn, or paused
+    EXPECT_TRUE(Passes(matcher_.OnKey(Apps)));
+    EXPECT_TRUE(Passes(matcher_.OnKey(Released(Apps))));
+    EXPECT_FALSE(matcher_.OnKey(Released(Apps)).ReplayStandIn);
 }
 
 TEST(KeyMatcherWithoutStandInTest, FnSlotsAreLeftToAVendorDriver)
