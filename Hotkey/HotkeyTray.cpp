@@ -96,6 +96,11 @@ std::string THotkeyForm::TrayStatusText() const
     }
     if (HotkeysPaused())
         return "Hotkey: paused";
+    const uint32_t keySource = PublishedKeySourceState();
+    if (keySource & KeysToFullScreenProgram)
+        return "Hotkey: keys go to the full-screen program";
+    if (keySource & KeysToNamedProgram)
+        return "Hotkey: keys go to " + FrontProgramName();
     const int on = EnabledSlotCount();
     std::string text = "Hotkey: " + std::to_string(on) + (on == 1 ? " hotkey on" : " hotkeys on");
     // The key source's hook is not told of keys typed into a program with
@@ -109,7 +114,8 @@ void THotkeyForm::ShowTrayStatus()
 {
     if (!MainFormTrayIcon)
         return;
-    const bool working = keySourceRunning_ && !HotkeysPaused();
+    const bool steppedAside = (PublishedKeySourceState() & (KeysToFullScreenProgram | KeysToNamedProgram)) != 0;
+    const bool working = keySourceRunning_ && !HotkeysPaused() && !steppedAside;
     const std::string text = TrayStatusText();
     if (text != MainFormTrayIcon->Hint())
         MainFormTrayIcon->SetHint(text);

@@ -129,6 +129,10 @@ KeySourceBlock KeySourceBlock::Publish(const std::string& name, HWND mainWindow)
     for (uint32_t& word : view->HookedSlots)
         StoreWord(word, 0);
     StoreWord(view->KeySourceState, 0);
+    // Until the program says otherwise: full-screen programs get their keys.
+    for (uint32_t& word : view->PassThroughPrograms)
+        StoreWord(word, 0);
+    StoreWord(view->Wishes, KeysToFullScreenPrograms);
     InterlockedExchange64(reinterpret_cast<volatile LONG64*>(&view->MainWindow),
                           LONG64(reinterpret_cast<uintptr_t>(mainWindow)));
     StoreWord(view->RecordCount, SlotCount);
@@ -208,6 +212,31 @@ void KeySourceBlock::ReportHookedSlot(int slotIndex, bool hooked)
         InterlockedAnd(word, LONG(~bit));
 }
 
+void KeySourceBlock::SetWishes(uint32_t wishes, const std::vector<uint32_t>& programHashes)
+{
+    if (!view_)
+        return;
+    for (int i = 0; i < PassThroughProgramCount; ++i)
+        StoreWord(view_->PassThroughPrograms[i], size_t(i) < programHashes.size() ? programHashes[size_t(i)] : 0);
+    StoreWord(view_->Wishes, wishes);
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&view_->Generation));
+    TellKeySource();
+}
+
+uint32_t KeySourceBlock::Wishes() const
+{
+    return view_ ? LoadWord(view_->Wishes) : 0;
+}
+
+std::vector<uint32_t> KeySourceBlock::PassThroughPrograms() const
+{
+    std::vector<uint32_t> hashes;
+    for (int i = 0; view_ && i < PassThroughProgramCount; ++i)
+        if (const uint32_t hash = LoadWord(view_->PassThroughPrograms[i]))
+            hashes.push_back(hash);
+    return hashes;
+}
+
 void KeySourceBlock::ReportState(uint32_t state)
 {
     if (view_)
@@ -281,6 +310,28 @@ DWORD PublishedKeySourceProcess()
 uint32_t PublishedKeySourceBuild()
 {
     return MainWindowBlock.KeySourceBuild();
+}
+
+uint32_t ProgramNameHash(const std::wstring& fileName)
+{
+    // Windows compares file names without case: so does the list.
+    std::wstring lowered = fileName;
+    if (!lowered.empty())
+        CharLowerBuffW(&lowered[0], DWORD(lowered.size()));
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (wchar_t c : lowered) {
+        hash = (hash ^ uint32_t(c & 0xFF)) * 16777619u;
+        hash = (hash ^ uint32_t(c >> 8)) * 16777619u;
+    }
+    return hash ? hash : 1;  // 0 stands for no program
+}
+
+void PublishKeySourceWishes(bool keysToFullScreen, const std::vector<std::wstring>& passThroughPrograms)
+{
+    std::vector<uint32_t> hashes;
+    for (const std::wstring& name : passThroughPrograms)
+        hashes.push_back(ProgramNameHash(name));
+    MainWindowBlock.SetWishes(keysToFullScreen ? uint32_t(KeysToFullScreenPrograms) : 0u, hashes);
 }
 
 int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode)

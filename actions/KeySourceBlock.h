@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint32_t KeySourceBlockMagic = 0x534B4B48;  // "HKKS"
 constexpr uint32_t KeySourceBlockVersion = 2;
@@ -31,6 +32,16 @@ static_assert(ThisBuildId != 0, "0 stands for a key source that names no build")
 enum KeySourceStateBit : uint32_t {
     KeySourceHookInstalled = 1,    // its low-level hook is in
     FrontWindowOutOfReach = 2,     // the front program runs with more rights: the hook sees no key for it
+    KeysToFullScreenProgram = 4,   // stepped aside: a full-screen program is in front
+    KeysToNamedProgram = 8,        // stepped aside: a program the user named is in front
+};
+
+// The programs whose windows get every key while in front: the hashes of
+// their file names (ProgramNameHash), 0 for none.
+constexpr int PassThroughProgramCount = 32;
+// What the program asks of the key source besides the slots.
+enum KeySourceWishBit : uint32_t {
+    KeysToFullScreenPrograms = 1,  // step aside while a full-screen program is in front
 };
 
 struct KeySourceBlockLayout {
@@ -49,6 +60,8 @@ struct KeySourceBlockLayout {
     // Its hidden window, which the program tells of every change; window
     // handles keep their meaning in 32 bits.
     uint32_t KeySourceWindow;
+    uint32_t Wishes;             // KeySourceWishBit, written by the program
+    uint32_t PassThroughPrograms[PassThroughProgramCount];
 };
 
 // The same layout up to KeySourceBuild as the blocks of earlier builds: one
@@ -107,6 +120,10 @@ public:
     // The key source names its process, build and window as it attaches.
     void NameKeySource(DWORD processId, uint32_t build = ThisBuildId, HWND window = nullptr);
     void ForgetKeySource(DWORD processId);
+    // The program's wishes and pass-through programs; the key source is told.
+    void SetWishes(uint32_t wishes, const std::vector<uint32_t>& programHashes);
+    uint32_t Wishes() const;
+    std::vector<uint32_t> PassThroughPrograms() const;
     // The key source's report: which slots its hook serves, and its state.
     void ReportHookedSlot(int slotIndex, bool hooked);
     void ReportState(uint32_t state);
@@ -140,6 +157,11 @@ void DisarmKeySourceSlot(int slotIndex);
 DWORD PublishedKeySourceProcess();
 // The build the attached key source named, 0 for none or an older one.
 uint32_t PublishedKeySourceBuild();
+// A program's file name ("mstsc.exe", any case) as the block lists it.
+uint32_t ProgramNameHash(const std::wstring& fileName);
+// The program's wishes toward the key source, written into its block.
+void PublishKeySourceWishes(bool keysToFullScreen, const std::vector<std::wstring>& passThroughPrograms);
+
 // The armed normal slot with these keys, -1 for none.
 int ArmedNormalSlotWithKeys(uint8_t modifier, uint8_t scanCode);
 // Whether the attached key source serves the slot with its hook (another

@@ -18,10 +18,12 @@
 // the last key pressed stops repeating.
 #include "actions/KeySourceBlock.h"
 #include "keysource/KeyMatcher.h"
+#include "keysource/FrontWindow.h"
 #include "keysource/KeySourceOptions.h"
 #include "keysource/RegisteredHotkeys.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <wtsapi32.h>
 
 #include <algorithm>
@@ -46,6 +48,11 @@ constexpr UINT WaitingPollMs = 1000;   // no program: look for its block now and
 // key source fetches one empty timer message this often (--hook-as-windows
 // lets a test see the key source as Windows runs it).
 constexpr UINT WineKeepAwakeMs = 4500;
+// Wine raises no front-window or location events for another process's
+// windows; under Wine alone, while the front window matters, the key source
+// looks at it this often instead (on Windows the events tell it).
+constexpr UINT_PTR WineFrontLookTimerId = 5;
+constexpr UINT WineFrontLookMs = 200;
 constexpr UINT SilenceCheckMs = 200;   // while a key is held on the keyboard
 // Raw key-downs that arrive with no hook call between them: the hook is gone.
 constexpr int UnseenKeyDownsForHookLoss = 2;
@@ -350,7 +357,11 @@ bool RunsWithMoreRights(HWND window, const std::string& testedAsSuch)
     GetWindowThreadProcessId(window, &processId);
     if (processId == 0 || processId == GetCurrentProcessId())
         return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    // The fuller right first: Wine wants it for the token, Windows gives it
+    // to no program with more rights than ours.
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process)
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process)
         return GetLastError() == ERROR_ACCESS_DENIED;
     bool more = !testedAsSuch.empty() && lstrcmpiA(ProgramFileName(process).c_str(), testedAsSuch.c_str()) == 0;
@@ -373,10 +384,12 @@ public:
     WinEventWatch(const WinEventWatch&) = delete;
     WinEventWatch& operator=(const WinEventWatch&) = delete;
 
-    void Start(DWORD first, DWORD last, WINEVENTPROC callback)
+    void Start(DWORD first, DWORD last, WINEVENTPROC callback) { StartForProcess(first, last, callback, 0); }
+    // Of one process's windows only (0: of every process).
+    void StartForProcess(DWORD first, DWORD last, WINEVENTPROC callback, DWORD processId)
     {
         Stop();
-        hook_ = SetWinEventHook(first, last, nullptr, callback, 0, 0, WINEVENT_OUTOFCONTEXT);
+        hook_ = SetWinEventHook(first, last, nullptr, callback, processId, 0, WINEVENT_OUTOFCONTEXT);
     }
     void Stop()
     {
@@ -390,11 +403,73 @@ private:
     HWINEVENTHOOK hook_ = nullptr;
 };
 
+// The file name of a window's program as the block hashes it; 0 when it
+// cannot be read (another user's program).
+uint32_t ProgramHashOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = processId ? OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId) : nullptr;
+    if (!process)
+        return 0;
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD size = DWORD(sizeof path / sizeof path[0]);
+    const bool read = QueryFullProcessImageNameW(process, 0, path, &size) != FALSE;
+    CloseHandle(process);
+    if (!read)
+        return 0;
+    const std::wstring full(path, size);
+    return ProgramNameHash(full.substr(full.find_last_of(L"\\/") + 1));
+}
+
+bool IsShellWindow(HWND window)
+{
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    for (const char* shell : {"Progman", "WorkerW", "Shell_TrayWnd", "Shell_SecondaryTrayWnd"})
+        if (lstrcmpA(className, shell) == 0)
+            return true;
+    return window == GetShellWindow() || window == GetDesktopWindow();
+}
+
+// What can be read of the front window now; its program's name is read
+// once per window (programHash).
+FrontWindowFacts ReadFrontWindow(HWND front, uint32_t programHash)
+{
+    FrontWindowFacts facts;
+    facts.Exists = front && IsWindow(front);
+    if (!facts.Exists)
+        return facts;
+    facts.IsShell = IsShellWindow(front);
+    facts.HasCaption = (GetWindowLongA(front, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+    facts.Minimized = IsIconic(front) != FALSE;
+    RECT window{};
+    GetWindowRect(front, &window);
+    facts.Window = ScreenArea{window.left, window.top, window.right, window.bottom};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoA(MonitorFromWindow(front, MONITOR_DEFAULTTONEAREST), &monitor))
+        facts.Monitor = ScreenArea{monitor.rcMonitor.left, monitor.rcMonitor.top, monitor.rcMonitor.right,
+                                   monitor.rcMonitor.bottom};
+    QUERY_USER_NOTIFICATION_STATE state{};
+    if (SHQueryUserNotificationState(&state) == S_OK)
+        facts.NotificationState = int(state);
+    facts.ProgramHash = programHash;
+    return facts;
+}
+
 HWND KeySourceWindow = nullptr;
+HWND FollowedFront = nullptr;  // the callbacks' one fact: which window's moves matter
 
 void CALLBACK OnFrontChanged(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG, DWORD, DWORD)
 {
     if (object == OBJID_WINDOW)
+        PostMessageA(KeySourceWindow, KeySourceFrontChangedMessage, WPARAM(window), 0);
+}
+
+void CALLBACK OnFrontMoved(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG, DWORD, DWORD)
+{
+    if (object == OBJID_WINDOW && window == FollowedFront)
         PostMessageA(KeySourceWindow, KeySourceFrontChangedMessage, WPARAM(window), 0);
 }
 
@@ -561,17 +636,42 @@ public:
             Sync();
     }
 
-    // Another window came to the front: while the hook serves the stand-in,
-    // the program is told when its keys cannot reach that window.
+    // Another window came to the front, or the front one moved or changed
+    // its size: the hotkeys step aside for a full-screen or a named
+    // program, a held move stops when its window loses the front, and the
+    // program is told when the stand-in's keys cannot reach the front.
     void OnFrontChanged(HWND front)
     {
-        const bool outOfReach = frontWatch_.On() && front && RunsWithMoreRights(front, outOfReachProgram_);
-        if (outOfReach == frontOutOfReach_)
+        if (!frontWatch_.On() || !block_.IsOpen())
             return;
-        frontOutOfReach_ = outOfReach;
-        ReportState();
-        if (target_)
-            PostMessageA(target_, MainWindowKeySourceStateMessage, 0, 0);
+        if (front != front_)
+            TakeFront(front);
+        const KeysGo keysGo = WhereKeysGo(ReadFrontWindow(front_, frontProgram_),
+                                          (wishes_ & KeysToFullScreenPrograms) != 0, passThrough_);
+        if (keysGo != keysGo_) {
+            keysGo_ = keysGo;
+            Arm(ArmedSlotsIn(block_));
+        }
+        const bool outOfReach = Hook && Hook->Installed() && frontMoreRights_;
+        if (outOfReach != frontOutOfReach_) {
+            frontOutOfReach_ = outOfReach;
+            ReportState();
+        }
+    }
+
+    // Under Wine, in place of the events it never raises: a look at the
+    // front window, told only when it or its place changed.
+    void LookAtFront()
+    {
+        const HWND front = GetForegroundWindow();
+        RECT place{};
+        GetWindowRect(front, &place);
+        const bool minimized = front && IsIconic(front);
+        if (front == front_ && EqualRect(&place, &lookedPlace_) && minimized == lookedMinimized_)
+            return;
+        lookedPlace_ = place;
+        lookedMinimized_ = minimized;
+        OnFrontChanged(front);
     }
 
     // The stand-in was tapped alone: the front program gets its tap.
@@ -650,14 +750,38 @@ private:
         }
     }
 
-    // Registers the armed normal slots with the system and gives the hook
-    // what the system cannot serve: the stand-in's slots and the refused.
     void Sync()
     {
         generation_ = block_.Generation();  // read first: a later change is seen next time
+        wishes_ = block_.Wishes();
+        passThrough_ = block_.PassThroughPrograms();
+        const std::vector<ArmedSlot> armed = ArmedSlotsIn(block_);
+        const bool fnHooked = fnStandIn_ != 0 && std::any_of(armed.begin(), armed.end(), [](const ArmedSlot& slot) {
+                                  return IsFnSlot(slot.SlotIndex);
+                              });
+        FollowFront(!armed.empty() &&
+                    ((wishes_ & KeysToFullScreenPrograms) != 0 || !passThrough_.empty() || fnHooked));
+        keysGo_ = frontWatch_.On() ? WhereKeysGo(ReadFrontWindow(front_, frontProgram_),
+                                                 (wishes_ & KeysToFullScreenPrograms) != 0, passThrough_)
+                                   : KeysGo::ToHotkeys;
+        Arm(armed);
+        OnFrontChanged(front_);  // the out-of-reach check, now that the hook is as it should be
+    }
+
+    // Registers the armed normal slots with the system and gives the hook
+    // what the system cannot serve: the stand-in's slots and the refused.
+    // Stepped aside, nothing is registered and no hook runs.
+    void Arm(std::vector<ArmedSlot> armed)
+    {
+        if (keysGo_ != KeysGo::ToHotkeys) {
+            for (int slot : held_.Interrupt())
+                Post(SlotEvent{slot, 1});
+            PostAll(matcher_.InterruptHeld());
+            armed.clear();
+        }
         std::vector<HotkeyCombination> wanted;
         std::vector<ArmedSlot> hooked;
-        for (const ArmedSlot& slot : ArmedSlotsIn(block_)) {
+        for (const ArmedSlot& slot : armed) {
             if (IsNormalSlot(slot.SlotIndex))
                 wanted.push_back(HotkeyCombination{slot.SlotIndex, SystemHotkeyModifiers(slot.Modifier),
                                                    VirtualKeyOfScanCode(slot.ScanCode)});
@@ -678,22 +802,56 @@ private:
                 Post(SlotEvent{slot, 1});
         matcher_.Arm(hooked);
         UseHook(!hooked.empty());
-        FollowFront(fnStandIn_ != 0 && std::any_of(hooked.begin(), hooked.end(), [](const ArmedSlot& slot) {
-                        return IsFnSlot(slot.SlotIndex);
-                    }));
         Report(hooked);
     }
 
+    // Follows the front window while anything depends on it; idle otherwise.
     void FollowFront(bool follow)
     {
         if (follow == frontWatch_.On())
             return;
         if (follow) {
             frontWatch_.Start(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, ::OnFrontChanged);
-            OnFrontChanged(GetForegroundWindow());
+            TakeFront(GetForegroundWindow());
+            if (keepHookAwake_)
+                SetTimer(window_, WineFrontLookTimerId, WineFrontLookMs, nullptr);
         } else {
+            KillTimer(window_, WineFrontLookTimerId);
             frontWatch_.Stop();
-            OnFrontChanged(nullptr);
+            frontMinimizeWatch_.Stop();
+            frontMoveWatch_.Stop();
+            front_ = FollowedFront = nullptr;
+            frontProgram_ = 0;
+            frontMoreRights_ = false;
+            keysGo_ = KeysGo::ToHotkeys;
+            frontOutOfReach_ = false;
+        }
+    }
+
+    // A new front window: a move that repeats on the one before stops, and
+    // the new one's moves, sizes and minimizing are followed (its process's
+    // alone, so that no other window's moves wake the key source).
+    void TakeFront(HWND front)
+    {
+        // The news of a front window may come after a key went down on it.
+        if (front != holdFront_) {
+            for (int slot : held_.Interrupt())
+                Post(SlotEvent{slot, 1});
+            PostAll(matcher_.InterruptHeld());
+        }
+        front_ = FollowedFront = front;
+        frontProgram_ = front ? ProgramHashOf(front) : 0;
+        frontMoreRights_ = front && RunsWithMoreRights(front, outOfReachProgram_);
+        DWORD processId = 0;
+        if (front)
+            GetWindowThreadProcessId(front, &processId);
+        frontMinimizeWatch_.Stop();
+        frontMoveWatch_.Stop();
+        if (processId) {
+            frontMinimizeWatch_.StartForProcess(EVENT_SYSTEM_MINIMIZESTART, EVENT_SYSTEM_MINIMIZEEND, ::OnFrontMoved,
+                                                processId);
+            frontMoveWatch_.StartForProcess(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, ::OnFrontMoved,
+                                            processId);
         }
     }
 
@@ -731,7 +889,15 @@ private:
             state |= KeySourceHookInstalled;
         if (frontOutOfReach_)
             state |= FrontWindowOutOfReach;
+        if (keysGo_ == KeysGo::ToFullScreenProgram)
+            state |= KeysToFullScreenProgram;
+        if (keysGo_ == KeysGo::ToNamedProgram)
+            state |= KeysToNamedProgram;
+        if (state == block_.KeySourceState())
+            return;
         block_.ReportState(state);
+        if (target_)
+            PostMessageA(target_, MainWindowKeySourceStateMessage, 0, 0);
     }
 
     void WatchSilence()
@@ -748,6 +914,8 @@ private:
 
     bool Post(const SlotEvent& event)
     {
+        if (event.Released == 0)
+            holdFront_ = GetForegroundWindow();  // the window the action works on
         return target_ && PostMessageA(target_, WM_USER, WPARAM(event.Released), LPARAM(event.SlotIndex));
     }
 
@@ -761,7 +929,9 @@ private:
     unsigned fnStandIn_;
     KeyMatcher matcher_;
     bool withProgram_;
-    bool keepHookAwake_;  // the system passes no key to a hook whose thread fetched no message for a while
+    // Under Wine: the system passes no key to a hook whose thread fetched no
+    // message for a while, and raises no front-window events of others.
+    bool keepHookAwake_;
     uint32_t build_;      // named in the block
     std::string outOfReachProgram_;  // tests only
     DWORD program_;       // the program that started it, with --with-program
@@ -772,7 +942,18 @@ private:
     ProgramEndWatch programEnd_;
     HotkeyRegistrations registrations_;
     HeldHotkeys held_;
-    WinEventWatch frontWatch_;       // while the hook serves the stand-in
+    uint32_t wishes_ = 0;            // the program's, from the block
+    std::vector<uint32_t> passThrough_;
+    WinEventWatch frontWatch_;       // while anything depends on the front window
+    WinEventWatch frontMinimizeWatch_;  // the front window's minimizing and restoring
+    WinEventWatch frontMoveWatch_;      // its moves and sizes
+    HWND front_ = nullptr;
+    uint32_t frontProgram_ = 0;
+    bool frontMoreRights_ = false;      // runs as administrator: the hook sees no key for it
+    HWND holdFront_ = nullptr;          // in front when the last key went down
+    RECT lookedPlace_{};                // under Wine: the front window's place at the last look
+    bool lookedMinimized_ = false;
+    KeysGo keysGo_ = KeysGo::ToHotkeys;
     bool frontOutOfReach_ = false;
 };
 
@@ -858,6 +1039,8 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
             Running->CheckHeldHotkeys();
         if (wParam == KeepAwakeTimerId)
             ++IdleWakes;
+        if (Running && wParam == WineFrontLookTimerId)
+            Running->LookAtFront();
         return 0;
     case WM_INPUT:
         OnRawInput(lParam);

@@ -288,6 +288,17 @@ std::vector<SlotEvent> KeyMatcher::ReleaseAll()
     return keyUps;
 }
 
+std::vector<SlotEvent> KeyMatcher::InterruptHeld()
+{
+    std::vector<SlotEvent> keyUps;
+    for (const HeldKey& held : held_) {
+        keyUps.push_back(SlotEvent{held.SlotIndex, 1});
+        silenced_.set(held.KeyId);
+    }
+    held_.clear();
+    return keyUps;
+}
+
 bool KeyMatcher::LastPressedIsHeldFromKeyboard() const
 {
     if (silenceSpent_ || lastPressed_ == NoKey)

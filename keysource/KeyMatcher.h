@@ -104,6 +104,10 @@ public:
     // come (session locked or switched, window gone); everything held,
     // modifiers included, is forgotten.
     std::vector<SlotEvent> ReleaseAll();
+    // The key-ups for the slot keys held now, whose keys stay down (their
+    // window lost the front): their repeats and key-ups are kept back and
+    // start nothing.
+    std::vector<SlotEvent> InterruptHeld();
 
     // Only the last key pressed repeats (after the keyboard's delay, at its
     // rate), and a key that lost the repeats to a later one never gets them

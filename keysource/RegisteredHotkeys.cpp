@@ -64,11 +64,13 @@ const HotkeyCombination* HotkeyRegistrations::Registered(int slotIndex) const
 
 bool HeldHotkeys::Press(int slotIndex, unsigned virtualKey)
 {
-    return held_.emplace(slotIndex, virtualKey).second;
+    return !interrupted_.count(slotIndex) && held_.emplace(slotIndex, virtualKey).second;
 }
 
 std::vector<int> HeldHotkeys::Released(const KeyIsDown& keyIsDown)
 {
+    for (auto it = interrupted_.begin(); it != interrupted_.end();)
+        it = keyIsDown(it->second) ? std::next(it) : interrupted_.erase(it);
     std::vector<int> released;
     for (auto it = held_.begin(); it != held_.end();) {
         if (keyIsDown(it->second)) {
@@ -91,6 +93,18 @@ std::vector<int> HeldHotkeys::ReleaseAll()
     std::vector<int> released;
     for (const auto& entry : held_)
         released.push_back(entry.first);
+    held_.clear();
+    interrupted_.clear();
+    return released;
+}
+
+std::vector<int> HeldHotkeys::Interrupt()
+{
+    std::vector<int> released;
+    for (const auto& entry : held_) {
+        released.push_back(entry.first);
+        interrupted_.insert(entry);
+    }
     held_.clear();
     return released;
 }

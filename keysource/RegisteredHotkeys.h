@@ -67,8 +67,13 @@ public:
     // Lets the slot go when it is held (it was unregistered): true if it was.
     bool Drop(int slotIndex);
     std::vector<int> ReleaseAll();
-    bool Any() const { return !held_.empty(); }
+    // Lets every held slot go while its key stays down (its window lost the
+    // front): the system's repeats of it start nothing until it comes up.
+    std::vector<int> Interrupt();
+    // True while a key is held or interrupted: its key-up is still awaited.
+    bool Any() const { return !held_.empty() || !interrupted_.empty(); }
 
 private:
-    std::map<int, unsigned> held_;  // slot index -> virtual key
+    std::map<int, unsigned> held_;         // slot index -> virtual key
+    std::map<int, unsigned> interrupted_;  // let go, the key still down
 };

@@ -87,14 +87,14 @@ TTrayIcon::~TTrayIcon()
 NOTIFYICONDATAA TTrayIcon::IconData(UINT flags)
 {
     NOTIFYICONDATAA data{};
-    // The first layout of the structure: every shell version takes it.
-    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    // The layout whose tip holds 128 letters: every shell since Windows 2000 takes it.
+    data.cbSize = NOTIFYICONDATAA_V2_SIZE;
     data.hWnd = NotifyWindow();
     data.uID = IconNumber;
     data.uFlags = flags;
     data.uCallbackMessage = CallbackMessage;
     data.hIcon = icon_;
-    const size_t tipLength = std::min(hint_.size(), size_t(63));  // the V1 tip holds 64 with its NUL
+    const size_t tipLength = std::min(hint_.size(), sizeof data.szTip - 1);  // with its NUL
     std::memcpy(data.szTip, hint_.data(), tipLength);
     return data;
 }

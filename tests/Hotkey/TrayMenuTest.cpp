@@ -228,6 +228,26 @@ TEST_F(TrayMenuTest, TheTipTellsWhileFnKeysCannotReachTheProgramInFront)
     EXPECT_EQ(Tip(), "Hotkey: 2 hotkeys on");
 }
 
+// The key source steps aside for a full-screen or a named program in front
+// and says so; the icon shows it as it shows the pause.
+TEST_F(TrayMenuTest, TheTipAndTheIconShowWhileTheKeysGoToTheProgramInFront)
+{
+    KeySourceBlock keySource = KeySourceBlock::Open(KeySourceBlockName.Get());
+    ASSERT_TRUE(keySource.IsOpen());
+    keySource.ReportState(KeysToFullScreenProgram);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip(), "Hotkey: keys go to the full-screen program");
+    EXPECT_EQ(ShownIcon(), OffIcon());
+    keySource.ReportState(KeysToNamedProgram);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip().rfind("Hotkey: keys go to ", 0), 0u) << Tip();
+    EXPECT_EQ(ShownIcon(), OffIcon());
+    keySource.ReportState(0);
+    SendMessageA(form_->Handle(), MainWindowKeySourceStateMessage, 0, 0);
+    EXPECT_EQ(Tip(), "Hotkey: 2 hotkeys on");
+    EXPECT_NE(ShownIcon(), OffIcon());
+}
+
 }  // namespace
 }  // namespace chrome
 

@@ -382,7 +382,9 @@ TEST_F(KeySourceE2ETest, RunProgramStartsOncePerPressAndTheKeyNeverReachesAWindo
     front.Collect(VK_CONTROL);
     Sleep(500);
     EXPECT_EQ(StartCount(*recorder_), before + 2) << "once per press, not on the key-up as well";
-    EXPECT_FALSE(front.Saw('R')) << "the armed key was kept from the window in front";
+    // The system turns a registered hotkey's key-down into the hotkey's
+    // message; its key-up goes on to the window in front, and types nothing.
+    EXPECT_EQ(front.FirstDown('R'), nullptr) << "the armed key was kept from the window in front";
     EXPECT_TRUE(front.Saw(VK_MENU)) << "the modifiers themselves go through";
 }
 
@@ -789,6 +791,34 @@ TEST(KeySourceHookE2ETest, AKeyAnotherProgramHeldIsServedByTheHookUntilAnUnlockF
     EXPECT_TRUE(WaitUntil([] { return !PublishedBlock().SlotHooked(0); })) << "registered now";
     EXPECT_EQ(PublishedBlock().KeySourceState() & KeySourceHookInstalled, 0u) << "nothing left for a hook";
     EXPECT_TRUE(held());
+    ASSERT_TRUE(run->Close());
+    KeySourceProcess stop("--stop");
+    DWORD exitCode = 99;
+    ASSERT_TRUE(stop.Ended(20000, exitCode));
+    ASSERT_TRUE(source->Ended(20000, exitCode));
+}
+
+// Windows tells a hook of a program without an administrator's rights
+// nothing of the keys typed into one with them; while such a program is in
+// front and the stand-in has keys to serve, the key source tells the program
+// (whose tip then says so). Wine runs every program with the same rights:
+// the test switch names one that Windows would see as having more.
+TEST(KeySourceHookE2ETest, AProgramWithMoreRightsInFrontIsReportedToTheProgram)
+{
+    EnterPrivateDesktop();
+    const std::string recorder = CopyRecorder();
+    auto source = StartKeySource("--fn-key apps --out-of-reach other_window.exe");
+    auto run = StartProgram(StandInTable(recorder));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(KeysReachTheProgram(run->MainWindow()));
+    const auto reported = [] { return (PublishedBlock().KeySourceState() & FrontWindowOutOfReach) != 0; };
+    EXPECT_FALSE(reported());
+    {
+        ChildProcess other(TestProgramFolder() + "other_window.exe", TestProgramFolder());
+        EXPECT_TRUE(WaitUntil(reported)) << "in front: out of the hook's reach";
+        ASSERT_TRUE(BringToFront(run->MainWindow()));
+        EXPECT_TRUE(WaitUntil([&] { return !reported(); })) << "our own window in front again";
+    }
     ASSERT_TRUE(run->Close());
     KeySourceProcess stop("--stop");
     DWORD exitCode = 99;

@@ -29,7 +29,7 @@ started_times() { [ "$(starts)" = "$1" ]; }
 started_program_gone() { ! pgrep -f "$(basename "$program").record_args\.exe" >/dev/null; }
 other_window() { xdotool search --all --pid "$other_pid" --name '^Other Window$' 2>/dev/null | head -n 1; }
 other_up() { [ -n "$(other_window)" ] && viewable "$(other_window)"; }
-keys_typed() { [ -f "$program/keys.log" ] && tr '\n' ' ' <"$program/keys.log" || true; }
+keys_typed() { [ -f "$program/keys.log" ] && tr -d '\r' <"$program/keys.log" | tr '\n' ' ' || true; }
 front_other_window() {
     local x y
     read -r x y < <(origin_of "$(other_window)")

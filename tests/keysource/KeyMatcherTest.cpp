@@ -212,6 +212,18 @@ TEST_F(KeyMatcherTest, AKeyHeldWhileItsSlotIsDisarmedStillGetsItsKeyUp)
     EXPECT_TRUE(Passes(matcher_.OnKey(KeyLeft))) << "disarmed: the key reaches the windows";
 }
 
+TEST_F(KeyMatcherTest, AHoldInterruptedWhenItsWindowLostTheFrontStartsNothingUntilItsKeyComesUp)
+{
+    Press({LeftCtrl, LeftAlt});
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyLeft), 0, 0));
+    EXPECT_EQ(matcher_.InterruptHeld(), (std::vector<SlotEvent>{{0, 1}}));
+    const KeyVerdict repeat = matcher_.OnKey(KeyLeft);
+    EXPECT_TRUE(repeat.Swallow && !repeat.Post) << "its repeats are no new press";
+    const KeyVerdict up = matcher_.OnKey(Released(KeyLeft));
+    EXPECT_TRUE(up.Swallow && !up.Post) << "its key-up was posted already";
+    EXPECT_TRUE(Posts(matcher_.OnKey(KeyLeft), 0, 0)) << "pressed again, it acts";
+}
+
 TEST(KeyMatcherArmingTest, OnlyWellFormedSlotsAreArmedAndTheLowerOfTwoWins)
 {
     KeyMatcher matcher;

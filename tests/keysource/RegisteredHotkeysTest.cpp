@@ -98,4 +98,20 @@ TEST(HeldHotkeysTest, TheHotkeyMessageIsTheKeyDownAndTheKeyStateTheKeyUp)
     EXPECT_EQ(held.ReleaseAll(), (std::vector<int>{0}));
 }
 
+TEST(HeldHotkeysTest, AHoldInterruptedWhenItsWindowLostTheFrontStartsNothingUntilItsKeyComesUp)
+{
+    HeldHotkeys held;
+    std::set<unsigned> down = {VkLeft};
+    const auto isDown = [&](unsigned key) { return down.count(key) != 0; };
+    held.Press(0, VkLeft);
+    EXPECT_EQ(held.Interrupt(), (std::vector<int>{0}));
+    EXPECT_FALSE(held.Press(0, VkLeft)) << "the system's repeats of the key still held";
+    EXPECT_TRUE(held.Released(isDown).empty());
+    EXPECT_TRUE(held.Any()) << "its key-up is still looked for";
+    down.clear();
+    EXPECT_TRUE(held.Released(isDown).empty()) << "its key-up was posted already";
+    EXPECT_FALSE(held.Any());
+    EXPECT_TRUE(held.Press(0, VkLeft)) << "pressed again, it acts";
+}
+
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(TrayIconTest, TheIconIsAddedForItsOwnWindowAndRemovedWithTheComponent)
     ASSERT_EQ(ShellCalls.size(), 1u);
     const ShellCall& add = ShellCalls[0];
     EXPECT_EQ(add.message, DWORD(NIM_ADD));
-    EXPECT_EQ(add.data.cbSize, DWORD(NOTIFYICONDATAA_V1_SIZE));
+    EXPECT_EQ(add.data.cbSize, DWORD(NOTIFYICONDATAA_V2_SIZE)) << "a tip of up to 127 letters";
     EXPECT_EQ(add.data.hWnd, tray_->NotifyWindow());
     EXPECT_NE(add.data.hWnd, form_->Handle());
     EXPECT_NE(add.data.hWnd, app_.Handle);
@@ -168,6 +168,17 @@ TEST_F(TrayIconTest, TheIconIsAddedForItsOwnWindowAndRemovedWithTheComponent)
     ASSERT_EQ(ShellCalls.size(), 2u);
     EXPECT_EQ(ShellCalls[1].message, DWORD(NIM_DELETE));
     EXPECT_EQ(ShellCalls[1].data.uID, add.data.uID);
+}
+
+TEST_F(TrayIconTest, ALongTipIsShownWholeUpTo127LettersAndCutThere)
+{
+    tray_->SetVisible(true);
+    const std::string tip =
+        "Hotkey: 3 hotkeys on. Fn keys do not reach a-program-with-a-long-name.exe: it runs as administrator";
+    tray_->SetHint(tip);
+    EXPECT_EQ(std::string(ShellCalls.back().data.szTip), tip);
+    tray_->SetHint(std::string(200, 'x'));
+    EXPECT_EQ(std::string(ShellCalls.back().data.szTip), std::string(127, 'x'));
 }
 
 TEST_F(TrayIconTest, ANewTaskbarGetsTheIconAgainWhileVisible)
