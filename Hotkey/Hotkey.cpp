@@ -262,7 +262,7 @@ void THotkeyForm::FormActivate(TObject*)
 
 void THotkeyForm::FormDestroy(TObject*)
 {
-    TellKeySourceTheProgramEnds(Handle());
+    EndKeepingKeySource(Handle());
     ForgetSlotPause();
     SaveAtTheEnd();
     SetTableReferences(nullptr);
@@ -343,7 +343,10 @@ void THotkeyForm::Dispatch(TMessage& message)
         OnTableLoadNotice(message);
         return;
     case WM_KEYSOURCEENDED:
-        OnKeySourceEnded();
+        OnKeySourceEnded(DWORD(message.WParam));
+        return;
+    case WM_KEYSOURCEFOLDERCHANGED:
+        OnKeySourceFolderChanged();
         return;
     case MainWindowKeySourceStateMessage:
         ShowTrayStatus();

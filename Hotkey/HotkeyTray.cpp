@@ -94,7 +94,7 @@ bool THotkeyForm::HotkeysPaused() const
 std::string THotkeyForm::TrayStatusText() const
 {
     if (!keySourceRunning_) {
-        std::string text = "Hotkey: the key source is not running";
+        std::string text = "Hotkey: no hotkey works, no key source runs";
         if (!fnStandInName_.empty())
             text += " (Fn key: " + fnStandInName_ + ")";
         return text;

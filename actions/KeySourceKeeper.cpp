@@ -8,36 +8,74 @@
 #include "platform/Messages.h"
 #include "platform/ProgramPlace.h"
 
-const char* const KeySourceMissingMessage =
-    "The key source HotkeyKeys.exe was not found beside Hotkey.exe, so no hotkey works.";
-const char* const KeySourceGivenUpMessage =
-    "The key source HotkeyKeys.exe ended again and again, so it is not started any more and no hotkey works. "
-    "Start Hotkey again to try once more.";
+#include <deque>
 
-KeeperStep KeySourceKeeperPolicy::Look(DWORD now, bool attachedAlive, bool oneRuns)
+const char* const KeySourceMissingMessage =
+    "The key source HotkeyKeys.exe was not found beside Hotkey.exe, so no hotkey works until it is put back there.";
+const char* const KeySourceGivenUpMessage =
+    "The key source HotkeyKeys.exe beside Hotkey.exe failed three times in a row: it ended soon after it started, "
+    "or it did not take up the hotkeys. It is not started any more, so no hotkey works. Make sure it is the "
+    "HotkeyKeys.exe that came with this Hotkey.exe, then start Hotkey again.";
+const char* const KeySourceReplacedMessage =
+    "An older key source (HotkeyKeys.exe of another build) was running. It was asked to end, and the key source "
+    "of this Hotkey.exe takes its place. If a shortcut in your Startup folder starts HotkeyKeys.exe, remove it: "
+    "Hotkey.exe starts its own key source.";
+const char* const KeySourceStaysMessage =
+    "Another key source (HotkeyKeys.exe of another build, or one that does not answer) keeps running although it "
+    "was asked to end, so the key source of this Hotkey.exe cannot start. End HotkeyKeys.exe in the Task Manager "
+    "and remove any shortcut that starts it; Hotkey.exe then starts its own.";
+
+KeeperDecision KeySourceKeeperPolicy::Look(DWORD now, const KeeperFacts& facts)
 {
-    if (attachedAlive) {
-        strangerSeen_ = false;
-        stoppedOnRequest_ = false;
-        return KeeperStep::Watch;
+    // Ours first: whatever else runs, one we started never lingers unused.
+    if (facts.OursRuns && !(facts.OursAttached && facts.AttachedThisBuild)) {
+        if (facts.OursAttached || now - lastStart_ >= StartGraceMs)
+            return EndOurs();
+        return {KeeperStep::Wait};
     }
-    if (oneRuns) {
-        // Ours, still starting, or one that never attaches: another build's.
-        if (started_ && now - lastStart_ < AttachGraceMs)
-            return KeeperStep::Wait;
-        if (!strangerSeen_) {
-            strangerSeen_ = true;
-            strangerSince_ = now;
-        }
-        if (now - strangerSince_ < AttachGraceMs)
-            return KeeperStep::Wait;
-        strangerSince_ = now;  // asked again should it not go
-        return KeeperStep::AskToStop;
+    if (facts.Attached)
+        stoppedOnRequest_ = false;  // the user wants a key source again
+    if (facts.Attached && facts.AttachedThisBuild) {
+        otherSeen_ = false;
+        return {KeeperStep::Watch};
     }
-    strangerSeen_ = false;
+    if (facts.Attached)  // another build's, named in our block: it goes at once
+        return AskOtherToStop(now, true, replacingTold_ ? KeeperNews::None : KeeperNews::Replacing);
+    if (facts.OneRuns)  // still starting, or one that never attaches: another build's
+        return AskOtherToStop(now, false, KeeperNews::None);
+    otherSeen_ = false;
     if (gaveUp_ || stoppedOnRequest_ || (started_ && now - lastStart_ < RestartSpacingMs))
-        return KeeperStep::Wait;
-    return KeeperStep::Start;
+        return {KeeperStep::Wait};
+    return {KeeperStep::Start};
+}
+
+KeeperDecision KeySourceKeeperPolicy::EndOurs()
+{
+    return {KeeperStep::EndOurs, Failed() ? KeeperNews::GaveUp : KeeperNews::None};
+}
+
+KeeperDecision KeySourceKeeperPolicy::AskOtherToStop(DWORD now, bool atOnce, KeeperNews news)
+{
+    if (!otherSeen_) {
+        otherSeen_ = true;
+        otherSince_ = now;
+        askedOther_ = false;
+        asksOfOther_ = 0;
+    }
+    // Asked again should it not go.
+    const bool due = askedOther_ ? now - lastAsk_ >= AttachGraceMs : atOnce || now - otherSince_ >= AttachGraceMs;
+    if (!due)
+        return {KeeperStep::Wait};
+    askedOther_ = true;
+    lastAsk_ = now;
+    if (news == KeeperNews::Replacing)
+        replacingTold_ = true;
+    // Asking is all the program may do: one that stays is told, once.
+    if (++asksOfOther_ > FailuresBeforeGivingUp && !stayingTold_) {
+        stayingTold_ = true;
+        news = KeeperNews::OtherStays;
+    }
+    return {KeeperStep::AskToStop, news};
 }
 
 void KeySourceKeeperPolicy::Started(DWORD now)
@@ -46,16 +84,25 @@ void KeySourceKeeperPolicy::Started(DWORD now)
     lastStart_ = now;
 }
 
+// True when this failure is the one too many.
+bool KeySourceKeeperPolicy::Failed()
+{
+    if (gaveUp_ || ++failures_ < FailuresBeforeGivingUp)
+        return false;
+    gaveUp_ = true;
+    return true;
+}
+
 bool KeySourceKeeperPolicy::Ended(DWORD now, bool asked)
 {
     if (asked) {
         stoppedOnRequest_ = true;
-        return gaveUp_;
+        return false;
     }
-    failures_ = started_ && now - lastStart_ < ShortRunMs ? failures_ + 1 : 0;
-    if (failures_ >= FailuresBeforeGivingUp)
-        gaveUp_ = true;
-    return gaveUp_;
+    if (started_ && now - lastStart_ < ShortRunMs)
+        return Failed();
+    failures_ = 0;
+    return false;
 }
 
 std::wstring KeySourceArguments(const std::string& fnStandIn)
@@ -69,18 +116,80 @@ std::wstring KeySourceArguments(const std::string& fnStandIn)
 namespace {
 
 constexpr UINT_PTR LookTimerId = 0x4B4B;
+constexpr UINT_PTR TellTimerId = 0x4B4C;
+constexpr UINT_PTR FolderQuietTimerId = 0x4B4D;
 constexpr UINT LookAgainMs = 1000;
+// A file being copied in changes many times; it is taken once quiet this long.
+constexpr UINT FolderQuietMs = 500;
+constexpr UINT EndedByKeeperExitCode = 1;
+
+// Tells a window, off its message loop, when a folder's files change: an
+// idle program spends nothing while it waits.
+class FolderWatch {
+public:
+    bool Start(const std::wstring& folder, HWND notified)
+    {
+        Stop();
+        notified_ = notified;
+        change_ = FindFirstChangeNotificationW(folder.c_str(), FALSE,
+                                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+        return change_ != INVALID_HANDLE_VALUE && Wait();
+    }
+
+    // After the window handled a change: the next one is told again.
+    void Rearm()
+    {
+        StopWaiting();
+        if (On() && FindNextChangeNotification(change_))
+            Wait();
+    }
+
+    void Stop()
+    {
+        StopWaiting();
+        if (On())
+            FindCloseChangeNotification(change_);
+        change_ = INVALID_HANDLE_VALUE;
+    }
+
+    bool On() const { return change_ != INVALID_HANDLE_VALUE; }
+
+private:
+    // Once: the notification stays signalled until it is rearmed.
+    bool Wait()
+    {
+        return RegisterWaitForSingleObject(&wait_, change_, Changed, notified_, INFINITE, WT_EXECUTEONLYONCE) != 0;
+    }
+
+    void StopWaiting()
+    {
+        if (wait_)
+            UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
+        wait_ = nullptr;
+    }
+
+    static void CALLBACK Changed(PVOID notified, BOOLEAN)
+    {
+        PostMessageA(static_cast<HWND>(notified), WM_KEYSOURCEFOLDERCHANGED, 0, 0);
+    }
+
+    HANDLE change_ = INVALID_HANDLE_VALUE;
+    HANDLE wait_ = nullptr;
+    HWND notified_ = nullptr;
+};
 
 struct Keeper {
     bool On = false;
     HWND MainWindow = nullptr;
     std::string FnStandIn;
     KeySourceKeeperPolicy Policy;
-    HANDLE Watched = nullptr;   // the process waited on
-    DWORD AttachedId = 0;       // the key source last seen attached
+    HANDLE Watched = nullptr;    // the process waited on: ours as started, or the one attached
+    bool WatchedIsOurs = false;  // started by the program, which ends it should it not attach
+    DWORD AttachedId = 0;        // the key source last seen attached
     HANDLE WaitHandle = nullptr;
     bool Running = false;
-    std::string PendingWarning;  // shown once no other message is open
+    std::deque<std::string> PendingWarnings;  // each shown once no other message is open
+    FolderWatch MissingFileWatch;             // while the key source file is missing
 };
 Keeper Keeping;
 bool ReportedRunning = true;  // what the windows show before the first look
@@ -108,22 +217,50 @@ void LookAgainLater()
     SetTimer(Keeping.MainWindow, LookTimerId, LookAgainMs, LookTimer);
 }
 
-void Tell(const std::string& text)
+void TellPending();
+
+void CALLBACK TellTimer(HWND, UINT, UINT_PTR, DWORD)
 {
-    Keeping.PendingWarning = text;
+    KillTimer(Keeping.MainWindow, TellTimerId);
+    RunGuarded(TellPending);
 }
 
+// Warnings wait for their own timer: one shown from inside a look would run
+// the next looks in its dialog's message loop.
 void TellPending()
 {
-    if (Keeping.PendingWarning.empty())
-        return;
-    if (!ActionMessages.CanShow || !ActionMessages.CanShow()) {
-        LookAgainLater();
-        return;
+    while (!Keeping.PendingWarnings.empty()) {
+        if (!ActionMessages.CanShow || !ActionMessages.CanShow()) {
+            SetTimer(Keeping.MainWindow, TellTimerId, LookAgainMs, TellTimer);
+            return;
+        }
+        const std::string text = Keeping.PendingWarnings.front();
+        Keeping.PendingWarnings.pop_front();
+        WarnUser(text);
     }
-    const std::string text = Keeping.PendingWarning;
-    Keeping.PendingWarning.clear();
-    WarnUser(text);
+}
+
+void Tell(const std::string& text)
+{
+    Keeping.PendingWarnings.push_back(text);
+    SetTimer(Keeping.MainWindow, TellTimerId, USER_TIMER_MINIMUM, TellTimer);
+}
+
+void GiveUp()
+{
+    Keeping.On = false;
+    SetRunning(false);
+    Tell(KeySourceGivenUpMessage);
+}
+
+void TellNews(KeeperNews news)
+{
+    if (news == KeeperNews::Replacing)
+        Tell(KeySourceReplacedMessage);
+    else if (news == KeeperNews::OtherStays)
+        Tell(KeySourceStaysMessage);
+    else if (news == KeeperNews::GaveUp)
+        GiveUp();
 }
 
 void StopWaiting()
@@ -134,20 +271,37 @@ void StopWaiting()
         CloseHandle(Keeping.Watched);
     Keeping.WaitHandle = nullptr;
     Keeping.Watched = nullptr;
+    Keeping.WatchedIsOurs = false;
 }
 
-void CALLBACK WatchedEnded(PVOID, BOOLEAN)
+bool WatchedRuns()
 {
-    PostMessageA(Keeping.MainWindow, WM_KEYSOURCEENDED, 0, 0);
+    return Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT;
+}
+
+DWORD WatchedId()
+{
+    return Keeping.Watched ? GetProcessId(Keeping.Watched) : 0;
+}
+
+bool OursRuns()
+{
+    return Keeping.WatchedIsOurs && WatchedRuns();
+}
+
+void CALLBACK WatchedEnded(PVOID processId, BOOLEAN)
+{
+    PostMessageA(Keeping.MainWindow, WM_KEYSOURCEENDED, WPARAM(reinterpret_cast<uintptr_t>(processId)), 0);
 }
 
 // Waits on the process off the message loop: an idle program spends nothing.
-void WaitFor(HANDLE process)
+void WaitFor(HANDLE process, bool ours)
 {
     StopWaiting();
     Keeping.Watched = process;
-    SetRunning(true);
-    if (!RegisterWaitForSingleObject(&Keeping.WaitHandle, process, WatchedEnded, nullptr, INFINITE,
+    Keeping.WatchedIsOurs = ours;
+    const auto processId = reinterpret_cast<PVOID>(uintptr_t(GetProcessId(process)));
+    if (!RegisterWaitForSingleObject(&Keeping.WaitHandle, process, WatchedEnded, processId, INFINITE,
                                      WT_EXECUTEONLYONCE))
         Keeping.WaitHandle = nullptr;
 }
@@ -178,13 +332,22 @@ std::string SystemReason(DWORD error)
     return reason;
 }
 
+void WatchForTheFile()
+{
+    // Should the system refuse the watch, the next start of the program finds the file.
+    Keeping.MissingFileWatch.Start(WidePath(ProgramFolder), Keeping.MainWindow);
+}
+
 void StartOurs()
 {
+    if (OursRuns())
+        return;  // never a second beside it
     const std::wstring path = KeySourcePath();
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        Keeping.On = false;  // nothing to keep; told once
+        Keeping.On = false;  // nothing to keep until the file is back; told once
         SetRunning(false);
         Tell(KeySourceMissingMessage);
+        WatchForTheFile();
         return;
     }
     std::wstring commandLine = L"\"" + path + L"\" " + KeySourceArguments(Keeping.FnStandIn);
@@ -201,7 +364,19 @@ void StartOurs()
     }
     CloseHandle(started.hThread);
     Keeping.Policy.Started(GetTickCount());
-    WaitFor(started.hProcess);
+    WaitFor(started.hProcess, true);
+}
+
+// It is ours: the program holds its handle. It took up no hotkey, so it
+// has nothing to finish.
+void EndOurs()
+{
+    TerminateProcess(Keeping.Watched, EndedByKeeperExitCode);
+    // Its end is this step's doing, counted once; should it linger, it is
+    // still ours and nothing is started beside it.
+    if (WaitForSingleObject(Keeping.Watched, 1000) == WAIT_OBJECT_0)
+        StopWaiting();
+    SetRunning(false);
 }
 
 void AskStrangerToStop()
@@ -211,26 +386,68 @@ void AskStrangerToStop()
         PostMessageA(stranger, WM_CLOSE, 0, 0);
 }
 
+HWND KeySourceWindowOf(DWORD processId)
+{
+    for (HWND window = FindWindowExA(nullptr, nullptr, KeySourceWindowClassName, nullptr); window;
+         window = FindWindowExA(nullptr, window, KeySourceWindowClassName, nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == processId)
+            return window;
+    }
+    return nullptr;
+}
+
+// The one named in our block, else whichever holds the session's name.
+void AskToStop(DWORD attached)
+{
+    HWND window = attached ? KeySourceWindowOf(attached) : nullptr;
+    if (window)
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    else
+        AskStrangerToStop();
+}
+
+// A key source we may not open (running as administrator) is taken at its
+// word: it named itself, so it runs; it is looked at again.
+void WatchAttached(DWORD attached, HANDLE process)
+{
+    Keeping.AttachedId = attached;
+    SetRunning(true);
+    if (attached == WatchedId() && WatchedRuns()) {
+        if (process)
+            CloseHandle(process);  // already waited on: ours, as started
+    } else if (process) {
+        WaitFor(process, false);
+    } else {
+        LookAgainLater();
+    }
+}
+
+KeeperFacts LookAtSession(DWORD attached, ProcessLook look)
+{
+    KeeperFacts facts;
+    facts.Attached = look != ProcessLook::Gone;
+    facts.AttachedThisBuild = PublishedKeySourceBuild() == ThisBuildId;
+    facts.OursRuns = OursRuns();
+    facts.OursAttached = facts.OursRuns && facts.Attached && attached == WatchedId();
+    facts.OneRuns = KeySourceInstanceExists();
+    return facts;
+}
+
 void Look()
 {
-    TellPending();
     if (!Keeping.On)
         return;
     const DWORD attached = PublishedKeySourceProcess();
     HANDLE attachedProcess = nullptr;
     const ProcessLook look = attached ? LookAtKeySourceProcess(attached, &attachedProcess) : ProcessLook::Gone;
-    const bool watchingOurs = Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT;
-    switch (Keeping.Policy.Look(GetTickCount(), look != ProcessLook::Gone, KeySourceInstanceExists())) {
+    const KeeperDecision decision = Keeping.Policy.Look(GetTickCount(), LookAtSession(attached, look));
+    switch (decision.Step) {
     case KeeperStep::Watch:
-        Keeping.AttachedId = attached;
-        // A key source we may not open (running as administrator) is taken
-        // at its word: it named itself, so it runs.
-        if (attachedProcess)
-            WaitFor(attachedProcess);
-        else if (!watchingOurs)
-            LookAgainLater();
-        SetRunning(true);
-        return;
+        WatchAttached(attached, attachedProcess);
+        attachedProcess = nullptr;
+        break;
     case KeeperStep::Start:
         StartOurs();
         if (Keeping.On)
@@ -238,7 +455,11 @@ void Look()
         break;
     case KeeperStep::AskToStop:
         SetRunning(false);
-        AskStrangerToStop();
+        AskToStop(look != ProcessLook::Gone ? attached : 0);
+        LookAgainLater();
+        break;
+    case KeeperStep::EndOurs:
+        EndOurs();
         LookAgainLater();
         break;
     case KeeperStep::Wait:
@@ -247,48 +468,85 @@ void Look()
     }
     if (attachedProcess)
         CloseHandle(attachedProcess);
-    TellPending();
+    TellNews(decision.News);
+}
+
+// Written whole: no program still holds it open for writing.
+bool KeySourceFileReady()
+{
+    HANDLE file = CreateFileW(KeySourcePath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+void StartIfTheFileIsBack()
+{
+    if (!Keeping.MissingFileWatch.On() || !KeySourceFileReady())
+        return;  // the next change is told again
+    Keeping.MissingFileWatch.Stop();
+    Keeping.On = true;
+    Look();
+}
+
+void CALLBACK FolderQuietTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    KillTimer(Keeping.MainWindow, FolderQuietTimerId);
+    RunGuarded(StartIfTheFileIsBack);
 }
 
 }  // namespace
 
 void KeepKeySource(HWND mainWindow, const std::string& fnStandIn, const std::string& notice)
 {
-    Keeping.PendingWarning = notice;
     Keeping.On = true;
     Keeping.MainWindow = mainWindow;
     Keeping.FnStandIn = fnStandIn;
+    if (!notice.empty())
+        Tell(notice);
     // Once the window is up: a warning then has a window to belong to.
     SetTimer(mainWindow, LookTimerId, USER_TIMER_MINIMUM, LookTimer);
 }
 
-void TellKeySourceTheProgramEnds(HWND mainWindow)
+void EndKeepingKeySource(HWND mainWindow)
 {
+    Keeping.On = false;
+    KillTimer(mainWindow, LookTimerId);
+    Keeping.MissingFileWatch.Stop();
+    // Ours that never attached waits for no program: it would stay.
+    if (OursRuns() && PublishedKeySourceProcess() != WatchedId())
+        TerminateProcess(Keeping.Watched, EndedByKeeperExitCode);
+    StopWaiting();
     if (HWND keySource = FindWindowA(KeySourceWindowClassName, nullptr))
         PostMessageA(keySource, KeySourceProgramEndsMessage, WPARAM(mainWindow), 0);
 }
 
-void OnKeySourceEnded()
+void OnKeySourceEnded(DWORD processId)
 {
-    if (Keeping.Watched && WaitForSingleObject(Keeping.Watched, 0) == WAIT_TIMEOUT)
-        return;  // from a wait given up since: the one watched now runs
+    if (processId == 0 || processId != WatchedId())
+        return;  // from a wait given up since
     // One that ends on request takes its name out of the block first; a
-    // killed or crashed one cannot.
-    const DWORD endedId = Keeping.Watched ? GetProcessId(Keeping.Watched) : 0;
-    const bool asked = endedId != 0 && endedId == Keeping.AttachedId && PublishedKeySourceProcess() != endedId &&
-                       KeySourceFoundEnded() != endedId;
+    // killed or crashed one cannot. A move held while it ended is stopped by
+    // the repeat's own tick, which finds it ended: not here.
+    const bool asked = processId == Keeping.AttachedId && PublishedKeySourceProcess() != processId &&
+                       KeySourceFoundEnded() != processId;
     StopWaiting();
     SetRunning(false);
-    // A move held while it ended gets no key-up from it.
-    if (KeySourceProcessEnded())
-        StopRepeat();
     if (!Keeping.On)
         return;
-    if (Keeping.Policy.Ended(GetTickCount(), asked)) {
-        Keeping.On = false;
-        Tell(KeySourceGivenUpMessage);
-    }
+    if (Keeping.Policy.Ended(GetTickCount(), asked))
+        GiveUp();
     Look();
+}
+
+void OnKeySourceFolderChanged()
+{
+    if (!Keeping.MissingFileWatch.On())
+        return;
+    Keeping.MissingFileWatch.Rearm();
+    SetTimer(Keeping.MainWindow, FolderQuietTimerId, FolderQuietMs, FolderQuietTimer);
 }
 
 void (*KeySourceRunningChanged)(bool running) = nullptr;
