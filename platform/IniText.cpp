@@ -166,9 +166,13 @@ std::string WithIniValue(const std::string& text, const std::string& section, co
     return WithLineAtSectionEnd(text, place, section, line);
 }
 
-std::vector<IniLine> IniSectionLines(const std::string& text, const std::string& section)
+namespace {
+
+// Calls visit(line, its text, its number from 1) for each line of [Section]
+// (the first section of that name) but its heading.
+template <typename Visit>
+void ForEachLineOfSection(const std::string& text, const std::string& section, const Visit& visit)
 {
-    std::vector<IniLine> lines;
     bool inSection = false, seen = false;
     int number = 0;
     for (const Line& line : LinesOf(text)) {
@@ -178,17 +182,27 @@ std::vector<IniLine> IniSectionLines(const std::string& text, const std::string&
         if (SectionHeading(content, heading)) {
             inSection = SameWord(heading, section) && !seen;
             seen = seen || inSection;
-            continue;
+        } else if (inSection) {
+            visit(line, content, number);
         }
+    }
+}
+
+}  // namespace
+
+std::vector<IniLine> IniSectionLines(const std::string& text, const std::string& section)
+{
+    std::vector<IniLine> lines;
+    ForEachLineOfSection(text, section, [&](const Line&, const std::string& content, int number) {
         const std::string trimmed = Trimmed(content);
-        if (!inSection || trimmed.empty() || IsComment(trimmed))
-            continue;
+        if (trimmed.empty() || IsComment(trimmed))
+            return;
         IniLine entry;
         entry.Number = number;
         entry.Text = trimmed;
         entry.HasValue = NameAndValue(content, entry.Name, entry.Value);
         lines.push_back(entry);
-    }
+    });
     return lines;
 }
 
@@ -203,21 +217,12 @@ std::string WithoutIniLine(const std::string& text, const std::string& section, 
 {
     std::string result;
     size_t kept = 0;
-    bool inSection = false, seen = false;
-    for (const Line& line : LinesOf(text)) {
-        const std::string content = text.substr(line.Start, line.End - line.Start);
-        std::string heading;
-        if (SectionHeading(content, heading)) {
-            inSection = SameWord(heading, section) && !seen;
-            seen = seen || inSection;
-            continue;
-        }
+    ForEachLineOfSection(text, section, [&](const Line& line, const std::string& content, int) {
         std::string lineName, lineValue;
-        if (inSection && NameAndValue(content, lineName, lineValue) && SameWord(lineName, name) &&
-            SameWord(lineValue, value)) {
+        if (NameAndValue(content, lineName, lineValue) && SameWord(lineName, name) && SameWord(lineValue, value)) {
             result += text.substr(kept, line.Start - kept);
             kept = line.Next;
         }
-    }
+    });
     return result + text.substr(kept);
 }

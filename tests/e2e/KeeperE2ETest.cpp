@@ -18,26 +18,6 @@
 
 namespace {
 
-// The program and its key sources on a desktop of their own: the windows
-// the keeper looks for are theirs alone. Children inherit it.
-void EnterPrivateDesktop()
-{
-    static HDESK desktop = [] {
-        HDESK created = CreateDesktopA("HotkeyKeeperE2E", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-        SetThreadDesktop(created);
-        return created;
-    }();
-    (void)desktop;
-}
-
-bool MutexExists(const char* name)
-{
-    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);
-    if (!existing)
-        return false;
-    CloseHandle(existing);
-    return true;
-}
 
 // A run of the program, once no other run of the session holds its single
 // instance or a key source; `prepare` changes its folder before the start.
@@ -141,7 +121,7 @@ long LinesIn(const std::string& path)
 // never left running, and the user is told, once, that no hotkey works.
 TEST(KeeperE2ETest, AnotherProgramUnderTheKeySourcesNameIsStartedAtMostThreeTimesAndNeverLeftRunning)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeeperE2E");
     const struct {
         const char* name;
         const char* program;
@@ -190,7 +170,7 @@ TEST(KeeperE2ETest, AnotherProgramUnderTheKeySourcesNameIsStartedAtMostThreeTime
 // at the exit is ended with the program.
 TEST(KeeperE2ETest, AnotherProgramUnderTheKeySourcesNameIsEndedWhenTheProgramEndsFirst)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeeperE2E");
     auto run = StartProgram(RunSetup{"", false}, [](const std::string& folder) {
         CopyFileA((TestProgramFolder() + "other_window.exe").c_str(), (folder + KeySourceFileName).c_str(), FALSE);
     });
@@ -213,7 +193,7 @@ TEST(KeeperE2ETest, AnotherProgramUnderTheKeySourcesNameIsEndedWhenTheProgramEnd
 // is told once. Also when it names no build at all (older than the field).
 TEST(KeeperE2ETest, AKeySourceOfAnotherBuildIsAskedToEndReplacedAndThatIsToldOnce)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeeperE2E");
     for (const char* build : {"0", "1badb002"}) {
         SCOPED_TRACE(build);
         WaitUntil([] { return !MutexExists(KeySourceInstanceMutexName); }, 60000);
@@ -238,7 +218,7 @@ TEST(KeeperE2ETest, AKeySourceOfAnotherBuildIsAskedToEndReplacedAndThatIsToldOnc
 // comes, and started, without a restart of the program.
 TEST(KeeperE2ETest, AKeySourceFilePutBackIsStartedWithoutARestart)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeeperE2E");
     const std::string keySource = ReleaseFolder() + KeySourceFileName;
     {
         SCOPED_TRACE("copied in after a start without it");

@@ -196,27 +196,6 @@ private:
     std::vector<Key> keys_;
 };
 
-bool MutexExists(const char* name)
-{
-    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);
-    if (!existing)
-        return false;
-    CloseHandle(existing);
-    return true;
-}
-
-// The test, the program and the key source on a desktop of their own: its
-// foreground window, its keyboard input and its low-level hooks are theirs
-// alone, whatever else runs in the session. Children inherit it.
-void EnterPrivateDesktop()
-{
-    static HDESK desktop = [] {
-        HDESK created = CreateDesktopA("HotkeyKeysE2E", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
-        SetThreadDesktop(created);
-        return created;
-    }();
-    (void)desktop;
-}
 
 // Other runs in the same session may hold the program's single instance for
 // a while; a start that loses the race ends at once and is tried again.
@@ -341,7 +320,7 @@ class KeySourceE2ETest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        EnterPrivateDesktop();
+        EnterPrivateDesktop("HotkeyKeysE2E");
         recorder_ = new std::string(CopyRecorder());
         // Started alone, as a user starts it: it starts its key source.
         run_ = StartProgram(KeyTable(*recorder_), RunSetup{"--fn-key apps"}).release();
@@ -626,7 +605,7 @@ std::vector<uint8_t> LifetimeTable(const std::string& recorder)
 
 TEST(KeySourceLifetimeE2ETest, RunsBeforeAndAfterTheProgramAsTheOneKeySourceOfTheSession)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     auto source = StartKeySource("");
     ASSERT_TRUE(source->Running());
@@ -692,7 +671,7 @@ std::vector<uint8_t> StandInTable(const std::string& recorder)
 
 TEST(KeySourceIdleE2ETest, AttachedItWakesOnlyWhereTheSystemPassesAnIdleHookBy)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     for (const bool asWindows : {true, false}) {
         SCOPED_TRACE(asWindows ? "kept as on Windows" : "as shipped, under Wine");
@@ -731,7 +710,7 @@ KeySourceBlock PublishedBlock()
 // system's own: no keyboard hook runs at all, and the keys act.
 TEST(KeySourceHookE2ETest, NoHookRunsWhereTheSystemServesEveryHotkey)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     auto source = StartKeySource("");
     ASSERT_TRUE(source->Running());
@@ -754,7 +733,7 @@ TEST(KeySourceHookE2ETest, NoHookRunsWhereTheSystemServesEveryHotkey)
 // unlock (or a resume) asks the system again and the hook goes.
 TEST(KeySourceHookE2ETest, AKeyAnotherProgramHeldIsServedByTheHookUntilAnUnlockFindsItFree)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     ChildProcess holder(TestProgramFolder() + "hold_hotkey.exe", TestProgramFolder());  // Ctrl+Alt+R
     ASSERT_TRUE(WaitUntil([] {
@@ -805,7 +784,7 @@ TEST(KeySourceHookE2ETest, AKeyAnotherProgramHeldIsServedByTheHookUntilAnUnlockF
 // the test switch names one that Windows would see as having more.
 TEST(KeySourceHookE2ETest, AProgramWithMoreRightsInFrontIsReportedToTheProgram)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     auto source = StartKeySource("--fn-key apps --out-of-reach other_window.exe");
     auto run = StartProgram(StandInTable(recorder));
@@ -831,7 +810,7 @@ TEST(KeySourceHookE2ETest, AProgramWithMoreRightsInFrontIsReportedToTheProgram)
 // one ends a repeat left behind by the one before.
 TEST(KeySourceRecoveryE2ETest, AKilledKeySourceLeavesNoWindowSlidingAndIsStartedAgain)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     auto run = StartProgram(LifetimeTable(recorder));
     ASSERT_NE(run, nullptr);
@@ -895,7 +874,7 @@ LRESULT CALLBACK StrangerProcedure(HWND window, UINT message, WPARAM wParam, LPA
 
 TEST(KeySourceStrangerE2ETest, AKeySourceThatNeverAttachesIsAskedToStopAndReplaced)
 {
-    EnterPrivateDesktop();
+    EnterPrivateDesktop("HotkeyKeysE2E");
     const std::string recorder = CopyRecorder();
     WaitUntil([] { return !MutexExists(KeySourceInstanceMutexName); }, 60000);
     HANDLE name = CreateMutexA(nullptr, FALSE, KeySourceInstanceMutexName);

@@ -74,3 +74,22 @@ SIZE_T ProgramRun::PeakWorkingSet() const
 {
     return process_ ? Counters(process_->Id()).PeakWorkingSetSize : 0;
 }
+
+void EnterPrivateDesktop(const char* name)
+{
+    static HDESK desktop = [name] {
+        HDESK created = CreateDesktopA(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+        SetThreadDesktop(created);
+        return created;
+    }();
+    (void)desktop;
+}
+
+bool MutexExists(const char* name)
+{
+    HANDLE existing = OpenMutexA(SYNCHRONIZE, FALSE, name);
+    if (!existing)
+        return false;
+    CloseHandle(existing);
+    return true;
+}

@@ -16,6 +16,14 @@ struct RunSetup {
     bool WithKeySource = true;
 };
 
+// The test, the program and its key sources on a desktop of their own: its
+// foreground window, its keyboard input, its hooks and hotkeys are theirs
+// alone, whatever else runs in the session (each suite names its own, so
+// that nothing one left running meets the next). Children inherit it.
+void EnterPrivateDesktop(const char* name);
+
+bool MutexExists(const char* name);
+
 class ProgramRun {
 public:
     // Copies the release program (its skin module and key source) into a
