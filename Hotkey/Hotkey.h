@@ -222,7 +222,8 @@ constexpr UINT WM_TABLELOADNOTICE = WM_APP + 1;
 // Posted by a second start of the program: come to the front.
 constexpr UINT WM_SHOWRUNNING = WM_APP + 2;
 // Posted to itself at start when Hotkey.ini holds a line it cannot read.
-constexpr UINT WM_OPTIONSNOTICE = WM_APP + 4;
+// (WM_APP + 3 and + 4 are the key source keeper's, in its header.)
+constexpr UINT WM_OPTIONSNOTICE = WM_APP + 5;
 // The one-shot timer that adds the tray icon once the shown window is idle.
 constexpr UINT_PTR TrayIconTimerId = 0x7E1C;
 // Run by a start that finds the program running: the running main window
