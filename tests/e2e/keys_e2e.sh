@@ -75,7 +75,7 @@ sleep 1
 echo "a held Ctrl+Alt+Left moves the main window left by $((left - after)) pixels and stops"
 
 top=$(settled 2)
-hold Menu Up
+hold_for 0.5 Menu Up   # short of the screen's top, where a move stops
 after=$(settled 2)
 check_moved "the stand-in Fn key with Up" "$top" "$after"
 echo "the Applications key as Fn with Up moves the main window up by $((top - after)) pixels"
