@@ -706,9 +706,14 @@ public:
         matcher_.Arm({});
         UseHook(false);
         FollowFront(false);
-        // Ended on purpose, not killed: the program then starts no other.
-        if (block_.IsOpen())
+        // Ended on purpose, not killed: the program then starts no other;
+        // what it told of itself goes with it.
+        if (block_.IsOpen()) {
+            for (int slot = 0; slot < NormalSlotCount; ++slot)
+                block_.ReportHookedSlot(slot, false);
+            block_.ReportState(0);
             block_.ForgetKeySource(GetCurrentProcessId());
+        }
         block_ = KeySourceBlock{};
         target_ = nullptr;
         programEnd_.Stop();
@@ -742,11 +747,12 @@ private:
             return;
         block_ = std::move(block);
         target_ = block_.MainWindow();
+        // Before it names itself: whoever waits for its name finds these done.
+        EndRepeatsLeftBehind();
         // The program watches this process: should it end while a key is
         // held, the program stops the repeat itself.
         block_.NameKeySource(GetCurrentProcessId(), build_, window_);
         Sync();
-        EndRepeatsLeftBehind();
         // Attached, nothing needs a look until the program's process ends;
         // should that wait fail, the look goes on every second.
         if (programEnd_.Start(window_, target_))

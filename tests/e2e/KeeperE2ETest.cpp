@@ -4,6 +4,7 @@
 // replaced, and a key source file put back is started without a restart.
 #include "actions/KeySourceBlock.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/MainFormHarness.h"
 #include "platform/ProgramNames.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,15 @@
 namespace {
 
 
-// A run of the program, once no other run of the session holds its single
-// instance or a key source; `prepare` changes its folder before the start.
+// A run of the program with an empty table (so no first start's notice
+// comes before the keeper's), once no other run of the session holds its
+// single instance or a key source; `prepare` changes its folder before the start.
 template <typename Prepare>
 std::unique_ptr<ProgramRun> StartProgram(const RunSetup& setup, Prepare prepare)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         WaitUntil([] { return !MutexExists(SingleInstanceMutexName); }, 60000);
-        auto run = std::make_unique<ProgramRun>(std::vector<uint8_t>{}, setup);
+        auto run = std::make_unique<ProgramRun>(TableFileBytes([](HotkeyTable&) {}), setup);
         prepare(run->Folder());
         if (run->Start())
             return run;

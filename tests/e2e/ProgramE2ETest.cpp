@@ -1,5 +1,6 @@
 // The release program as its own process, driven only from outside as a key
 // source and a user would.
+#include "actions/KeySourceBlock.h"
 #include "tests/e2e/ProgramRun.h"
 #include "tests/support/MainFormHarness.h"
 
@@ -64,11 +65,15 @@ TEST(ProgramE2ETest, KeySourceEventsMoveStartAndAskAsTheTableSays)
     HWND main = run.MainWindow();
     SetForegroundWindow(main);
     WaitUntil([&] { return GetForegroundWindow() == main; });
+    // Its key source, as it attaches, ends any repeat a key source before it
+    // left behind: the test's own events come after that.
+    ASSERT_TRUE(WaitUntil([] { return KeySourceBlock::Open(KeySourceBlockBaseName).KeySourceProcess() != 0; }));
 
     // A held move key: one step at once, one per tick, none after the key-up.
     const LONG start = Left(main);
     PostMessageA(main, WM_USER, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return (start - Left(main)) / Step >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return (start - Left(main)) / Step >= 10; }))
+        << "from " << start << " to " << Left(main) << (GetForegroundWindow() == main ? "" : ", not in front");
     PostMessageA(main, WM_USER, 1, 0);
     Sleep(200);
     const LONG stopped = Left(main);
