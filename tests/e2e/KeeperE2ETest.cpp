@@ -4,6 +4,7 @@
 // replaced, and a key source file put back is started without a restart.
 #include "actions/KeySourceBlock.h"
 #include "tests/e2e/ProgramRun.h"
+#include "tests/support/MainFormHarness.h"
 #include "platform/ProgramNames.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,12 @@
 
 namespace {
 
+// A table of one hotkey: not the program's first start, which has a notice
+// of its own, so every warning seen here is the keeper's.
+std::vector<uint8_t> OneHotkey()
+{
+    return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });
+}
 
 // A run of the program, once no other run of the session holds its single
 // instance or a key source; `prepare` changes its folder before the start.
@@ -26,7 +33,7 @@ std::unique_ptr<ProgramRun> StartProgram(const RunSetup& setup, Prepare prepare)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         WaitUntil([] { return !MutexExists(SingleInstanceMutexName); }, 60000);
-        auto run = std::make_unique<ProgramRun>(std::vector<uint8_t>{}, setup);
+        auto run = std::make_unique<ProgramRun>(OneHotkey(), setup);
         prepare(run->Folder());
         if (run->Start())
             return run;
