@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -44,25 +42,7 @@ std::unique_ptr<ProgramRun> StartProgram(const RunSetup& setup, Prepare prepare)
 // The processes the program started under the key source's name, running now.
 std::set<DWORD> KeySourcesStartedBy(DWORD programId)
 {
-    std::set<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (entry.th32ParentProcessID == programId && _wcsicmp(entry.szExeFile, L"HotkeyKeys.exe") == 0)
-            found.insert(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    // A process ended since may still be listed: only those that run count.
-    for (auto it = found.begin(); it != found.end();) {
-        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, *it);
-        const bool runs = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-        if (process)
-            CloseHandle(process);
-        it = runs ? std::next(it) : found.erase(it);
-    }
-    return found;
+    return RunningChildrenNamed(programId, L"HotkeyKeys.exe");
 }
 
 HWND ShownWarning(const ProgramRun& run)
