@@ -582,6 +582,10 @@ void ChangeKeySourceStandIn(const std::string& fnStandIn)
     Keeping.FnStandIn = fnStandIn;
     if (!Keeping.On)
         return;
+    // Ours that has not attached takes no request to end, and its handle is
+    // the only hold on it: it is ended, not left running beside the next.
+    if (OursRuns() && PublishedKeySourceProcess() != WatchedId())
+        EndOurs();
     // Its end is this change's doing, not a failure to count or mend.
     HANDLE old = Keeping.Watched;
     Keeping.Watched = nullptr;

@@ -2,9 +2,14 @@
 // own, or gives up, and what it tells: the keeper's decisions over the facts
 // it sees and the time.
 #include "actions/KeySourceKeeper.h"
+#include "platform/ProgramPlace.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -168,6 +173,65 @@ TEST(KeySourceKeeperTest, AnotherBuildsKeySourceIsAskedToStopAndReplacedAndThatI
     };
     for (const Story& story : stories)
         Play(story);
+}
+
+bool KeySourceNameHeld()
+{
+    HANDLE held = OpenMutexA(SYNCHRONIZE, FALSE, KeySourceInstanceMutexName);
+    if (held)
+        CloseHandle(held);
+    return held != nullptr;
+}
+
+std::set<DWORD> KeySourcesStartedHere()
+{
+    return RunningChildrenNamed(GetCurrentProcessId(), L"HotkeyKeys.exe");
+}
+
+// The keeper itself, in this process, with another program copied under the
+// key source's name into a scratch program folder: it never attaches. A new
+// stand-in key chosen while it is in its grace replaces it; it is not left
+// running beside the next one.
+TEST(KeySourceKeeperRunTest, ANewStandInWhileOursIsStartingLeavesOneRunning)
+{
+    ASSERT_TRUE(WaitUntil([] { return !KeySourceNameHeld(); }, 60000)) << "another key source runs";
+    const std::string folder = MakeScratchFolder("keeper");
+    ASSERT_TRUE(CopyFileA((TestProgramFolder() + "other_window.exe").c_str(), (folder + KeySourceFileName).c_str(),
+                          FALSE));
+    const std::string programFolder = ProgramFolder;
+    ProgramFolder = folder;
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    KeepKeySource(window, "");
+    std::set<DWORD> first;
+    ASSERT_TRUE(PumpUntil([&] { return !(first = KeySourcesStartedHere()).empty(); }));
+
+    ChangeKeySourceStandIn("apps");
+    std::set<DWORD> seen;
+    size_t mostAtOnce = 0;
+    PumpUntil(
+        [&] {
+            const std::set<DWORD> now = KeySourcesStartedHere();
+            seen.insert(now.begin(), now.end());
+            mostAtOnce = std::max(mostAtOnce, now.size());
+            return false;
+        },
+        5000);
+    EXPECT_EQ(mostAtOnce, 1u) << "one at a time";
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](DWORD id) { return first.count(id) == 0; }))
+        << "started anew with the key";
+    EXPECT_EQ(KeySourcesStartedHere().count(*first.begin()), 0u) << "the first one was ended";
+
+    EndKeepingKeySource(window);
+    EXPECT_TRUE(PumpUntil([] { return KeySourcesStartedHere().empty(); }, 5000)) << "left running at the end";
+    for (DWORD id : KeySourcesStartedHere()) {  // this test's own, should the keeper have lost them
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+        if (process) {
+            TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+    }
+    DestroyWindow(window);
+    ProgramFolder = programFolder;
 }
 
 TEST(KeySourceKeeperTest, TheKeySourceGetsTheStandInAndEndsWithTheProgram)

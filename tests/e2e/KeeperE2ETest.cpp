@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -19,16 +17,21 @@
 
 namespace {
 
+// A table of one hotkey: not the program's first start, which has a notice
+// of its own, so every warning seen here is the keeper's.
+std::vector<uint8_t> OneHotkey()
+{
+    return TableFileBytes([](HotkeyTable& t) { PutSlot(t, 95, FnModifier, 2, ActMaximize, 0, 1); });
+}
 
-// A run of the program with an empty table (so no first start's notice
-// comes before the keeper's), once no other run of the session holds its
-// single instance or a key source; `prepare` changes its folder before the start.
+// A run of the program, once no other run of the session holds its single
+// instance or a key source; `prepare` changes its folder before the start.
 template <typename Prepare>
 std::unique_ptr<ProgramRun> StartProgram(const RunSetup& setup, Prepare prepare)
 {
     for (int attempt = 0; attempt < 5; ++attempt) {
         WaitUntil([] { return !MutexExists(SingleInstanceMutexName); }, 60000);
-        auto run = std::make_unique<ProgramRun>(TableFileBytes([](HotkeyTable&) {}), setup);
+        auto run = std::make_unique<ProgramRun>(OneHotkey(), setup);
         prepare(run->Folder());
         if (run->Start())
             return run;
@@ -39,25 +42,7 @@ std::unique_ptr<ProgramRun> StartProgram(const RunSetup& setup, Prepare prepare)
 // The processes the program started under the key source's name, running now.
 std::set<DWORD> KeySourcesStartedBy(DWORD programId)
 {
-    std::set<DWORD> found;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return found;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        if (entry.th32ParentProcessID == programId && _wcsicmp(entry.szExeFile, L"HotkeyKeys.exe") == 0)
-            found.insert(entry.th32ProcessID);
-    CloseHandle(snapshot);
-    // A process ended since may still be listed: only those that run count.
-    for (auto it = found.begin(); it != found.end();) {
-        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, *it);
-        const bool runs = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-        if (process)
-            CloseHandle(process);
-        it = runs ? std::next(it) : found.erase(it);
-    }
-    return found;
+    return RunningChildrenNamed(programId, L"HotkeyKeys.exe");
 }
 
 HWND ShownWarning(const ProgramRun& run)

@@ -3,8 +3,12 @@
 #include "platform/FilePaths.h"
 #include "platform/ProgramNames.h"
 
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <iterator>
 
 std::string MakeScratchFolder(const std::string& hint)
 {
@@ -296,4 +300,27 @@ bool KeySourceProcess::Ended(DWORD timeoutMs, DWORD& exitCode) const
         return false;
     GetExitCodeProcess(info_.hProcess, &exitCode);
     return true;
+}
+
+std::set<DWORD> RunningChildrenNamed(DWORD parentId, const wchar_t* fileName)
+{
+    std::set<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == parentId && _wcsicmp(entry.szExeFile, fileName) == 0)
+            found.insert(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    // One ended a moment ago may still be listed: only those that run count.
+    for (auto it = found.begin(); it != found.end();) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, *it);
+        const bool runs = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (process)
+            CloseHandle(process);
+        it = runs ? std::next(it) : found.erase(it);
+    }
+    return found;
 }

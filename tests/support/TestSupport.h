@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,3 +93,6 @@ DWORD EndedProcessId();
 
 // The first visible-or-not top-level window of a process with this class.
 HWND FindProcessWindow(DWORD processId, const char* className, const char* title = nullptr);
+
+// The running processes that a process started from files of this name.
+std::set<DWORD> RunningChildrenNamed(DWORD parentId, const wchar_t* fileName);
