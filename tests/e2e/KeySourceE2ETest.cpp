@@ -339,6 +339,9 @@ protected:
         ASSERT_NE(run_, nullptr) << "Hotkey.exe did not start";
         ASSERT_TRUE(WaitUntil([] { return KeySourceWindow() != nullptr; })) << "Hotkey.exe started no key source";
         main_ = run_->MainWindow();
+        // Each test starts with the window in the middle of the screen: the
+        // moves of the tests before never bring it to an edge, where a move stops.
+        SetWindowPos(main_, nullptr, 390, 337, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ASSERT_TRUE(KeysReachTheProgram(main_));
     }
 

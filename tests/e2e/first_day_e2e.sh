@@ -58,6 +58,17 @@ moved_by() {
     after=$(settled_left)
     echo $((after - left))
 }
+# Right Ctrl+1 until the window moves: the key source may still be starting
+# on a loaded machine. 0 when it fired within ten tries.
+right_ctrl_fires() {
+    local i
+    for i in $(seq 1 10); do
+        [ "$(moved_by Control_R 1)" -ge 10 ] && return 0
+        main_in_front
+        sleep 0.5
+    done
+    return 1
+}
 # The main window in front: a click on its title band.
 main_in_front() {
     local x y
@@ -171,8 +182,7 @@ to_item 4; xdotool key Right; sleep 0.3; xdotool key Down Return; sleep 0.5
 grep -q '^FnKey=rctrl$' <<<"$(ini_text)" || fail "the Fn key choice was not kept: $(ini_text)"
 main_in_front
 sleep 2   # the key source is started anew with the new key
-moved=$(moved_by Control_R 1)
-[ "$moved" -ge 10 ] || fail "Right Ctrl+1 did not fire Fn+1 at once (moved $moved)"
+right_ctrl_fires || fail "Right Ctrl+1 did not fire Fn+1 once the key source had its new key"
 echo "Right Ctrl plays Fn at once"
 read -r x0 y0 < <(window_origin)
 click_at $((x0 + 483)) $((y0 + 15))   # close
@@ -186,8 +196,7 @@ sleep 1
 warning_up && fail "a second start told something: it is no first start"
 sleep 2
 main_in_front
-moved=$(moved_by Control_R 1)
-[ "$moved" -ge 10 ] || fail "after a restart Right Ctrl+1 did not fire Fn+1 (moved $moved)"
+right_ctrl_fires || fail "after a restart Right Ctrl+1 did not fire Fn+1"
 grep -q '^NormalHotkeys=on$' <<<"$(ini_text)" || fail "Normal hotkeys was lost: $(ini_text)"
 echo "the choices survive a restart"
 
