@@ -403,6 +403,7 @@ TEST_F(KeySourceE2ETest, TheFnStandInWithAKeyIsTheFnSlot)
 
 TEST_F(KeySourceE2ETest, ADisarmedSlotDoesNothingAndEveryOtherKeyReachesTheWindowUnchanged)
 {
+    SettledLeft(main_);  // the set-up's own move is over
     const RECT mainBefore = Bounds(main_);
     KeyRecorder front;
     ASSERT_TRUE(BringToFront(front.Window()));
