@@ -494,7 +494,8 @@ TEST(HeldKeysTest, AKeyIsHeldUntilItsKeyUpWhateverOtherKeysDo)
              k.AdvanceTo(3000);
          },
          {{{0, 0}, 10}, {{0, 1}, 1910}}, ""},
-        {"a keyboard slower than the rule: let go, and its repeats start no second press", 400, 500, 500,
+        {"a limit older than the keyboard's new, slower settings (not yet read again): the key let go early starts "
+         "no second press with its repeats", 400, 500, 500,
          [&](WindowsKeyboard& k) {
              k.Press(LeftCtrl, 0), k.Press(LeftAlt, 0), k.Press(KeyLeft, 10), k.Release(KeyLeft, 3000);
          },
