@@ -29,15 +29,16 @@ int WindowCornerClicks = 0;
 int WindowCornerClicksArrived = 0;
 Seam<bool> WindowCornerClicksEnabled{true};
 
-bool ClickWindowCorner(HWND window)
+bool ClickWindowCorner(HWND window, POINT& corner, POINT& pointerBefore)
 {
     if (!WindowCornerClicksEnabled.Get())
         return false;
     RECT frame{};
     GetWindowRect(window, &frame);
-    const bool clicked = ClickScreenPixel(POINT{frame.left, frame.top}, [window](HWND under) {
-        return GetAncestor(under, GA_ROOT) == window && !AnyMouseButtonHeld();
-    });
+    corner = POINT{frame.left, frame.top};
+    const bool clicked = ClickScreenPixel(
+        corner, [window](HWND under) { return GetAncestor(under, GA_ROOT) == window && !AnyMouseButtonHeld(); },
+        &pointerBefore);
     if (clicked)
         ++WindowCornerClicks;
     return clicked;
@@ -107,7 +108,7 @@ void TButtonBarForm::OnNcHitTest(TMessage& message)
 
 void TButtonBarForm::OnFake(TMessage&)
 {
-    cornerClickPending_ = ClickWindowCorner(Handle());
+    cornerClickPending_ = ClickWindowCorner(Handle(), cornerClicked_, pointerBeforeCornerClick_);
 }
 
 bool TButtonBarForm::TakesCornerClick(const TMessage& message)
@@ -117,6 +118,7 @@ bool TButtonBarForm::TakesCornerClick(const TMessage& message)
     if (message.Msg == WM_LBUTTONUP) {
         cornerClickPending_ = false;
         ++WindowCornerClicksArrived;
+        ReturnPointerFromClick(cornerClicked_, pointerBeforeCornerClick_);
     }
     return message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONUP;
 }

@@ -34,8 +34,9 @@ bool InCaptionBand(HWND window, LPARAM position, int bandWidth);
 // Clicks the window's top-left pixel and puts the pointer back; true when
 // the click was sent. It is sent only when that pixel shows the window
 // itself and no mouse button is held, so it never reaches another window
-// or joins a press of the user's.
-bool ClickWindowCorner(HWND window);
+// or joins a press of the user's. `corner` and `pointerBefore` receive
+// the pixel clicked and where the pointer was.
+bool ClickWindowCorner(HWND window, POINT& corner, POINT& pointerBefore);
 // Self-clicks sent so far, and those that reached their dialog. A test that
 // drives a dialog with posted input turns them off.
 extern int WindowCornerClicks;
@@ -79,4 +80,6 @@ private:
     // of the band and reaches no control.
     bool TakesCornerClick(const TMessage& message);
     bool cornerClickPending_ = false;
+    POINT cornerClicked_{};
+    POINT pointerBeforeCornerClick_{};
 };

@@ -22,7 +22,7 @@ void MovePointerTo(POINT pixel)
     mouse_event(MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | MOUSEEVENTF_MOVE, DWORD(x), DWORD(y), 0, 0);
 }
 
-bool ClickScreenPixel(POINT pixel, const std::function<bool(HWND windowUnder)>& mayClick)
+bool ClickScreenPixel(POINT pixel, const std::function<bool(HWND windowUnder)>& mayClick, POINT* pointerBefore)
 {
     if (!mayClick(WindowFromPoint(pixel)))
         return false;
@@ -32,7 +32,16 @@ bool ClickScreenPixel(POINT pixel, const std::function<bool(HWND windowUnder)>& 
     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
     mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
     MovePointerTo(pointer);
+    if (pointerBefore)
+        *pointerBefore = pointer;
     return true;
+}
+
+void ReturnPointerFromClick(POINT clicked, POINT before)
+{
+    POINT now{};
+    if (GetCursorPos(&now) && now.x == clicked.x && now.y == clicked.y)
+        SetCursorPos(before.x, before.y);
 }
 
 bool InsideFrame(int x, int y, int width, int height)
