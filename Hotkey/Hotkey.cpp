@@ -333,6 +333,9 @@ void THotkeyForm::Dispatch(TMessage& message)
     case WM_DROPFILES:
         OnDropFiles(message);
         return;
+    case WM_DISPLAYCHANGE:
+        DesktopBoundsChanged();
+        break;
     case WM_TIMER:
         if (message.WParam != TrayIconTimerId)
             break;

@@ -89,14 +89,14 @@ RECT VirtualScreen()
     return RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-// Read once per key press, not per step: the system's metrics are a slow
-// call under Wine (a fifth of a millisecond each).
+// Read once until the monitors change, not per key or step: the system's
+// metrics are a slow call under Wine (a fifth of a millisecond each).
 RECT StepDesktop{};
 bool StepDesktopRead = false;
 
 const RECT& DesktopForSteps()
 {
-    if (!StepDesktopRead || !RepeatSlot) {
+    if (!StepDesktopRead) {
         StepDesktop = ReadDesktopBounds();
         StepDesktopRead = true;
     }
@@ -173,7 +173,6 @@ void WriteWindowShowState(HWND window, const WINDOWPLACEMENT& placement)
 
 void StartRepeat(HotkeySlot& slot, unsigned action)
 {
-    StepDesktopRead = false;  // monitors may have changed since the last press
     RepeatSlot = &slot;
     if (IsMoveAction(action)) {
         MoveForegroundWindow(slot);
@@ -191,6 +190,11 @@ void StartRepeat(HotkeySlot& slot, unsigned action)
 }  // namespace
 
 CallSeam<RECT()> ReadDesktopBounds{VirtualScreen};
+
+void DesktopBoundsChanged()
+{
+    StepDesktopRead = false;
+}
 
 RECT BoundedStep(const RECT& before, const RECT& stepped, unsigned action, const RECT& desktop, bool& cut)
 {

@@ -57,6 +57,8 @@ RECT BoundedStep(const RECT& before, const RECT& stepped, unsigned action, const
 // The desktop the steps stay on: every monitor together (the virtual
 // screen), in screen coordinates.
 extern CallSeam<RECT()> ReadDesktopBounds;
+// The monitors changed (WM_DISPLAYCHANGE): the next step reads the desktop anew.
+void DesktopBoundsChanged();
 
 // Moves and edge actions leave the desktop's own window alone.
 void MoveForegroundWindow(const HotkeySlot& slot);

@@ -74,6 +74,7 @@ protected:
         SetTableReferences(nullptr);
         RepeatSlot = nullptr;
         RepeatAction = 0;
+        DesktopBoundsChanged();  // the next test's desktop is read anew
     }
 
     HWND Foreground(DWORD style, int showCmd = SW_SHOWNORMAL, const char* title = "action target")
@@ -310,6 +311,7 @@ TEST_F(WindowActionsTest, AHeldMoveStopsWithTheTitleBandOnTheDesktop)
 {
     const RECT desk{0, 0, 640, 480};
     ReadDesktopBounds.Replace([desk] { return desk; });
+    DesktopBoundsChanged();
     bool repeating = false;
     RepeatSwitch = [](bool running) { *RepeatRunning() = running; };
     *RepeatRunning() = false;
@@ -323,6 +325,17 @@ TEST_F(WindowActionsTest, AHeldMoveStopsWithTheTitleBandOnTheDesktop)
     GetWindowRect(window, &frame);
     EXPECT_FALSE(repeating) << "the repeat stopped at the bound";
     EXPECT_EQ(frame.left, desk.right - TitleBandGrip);
+
+    // A monitor added on the right: the next press goes on to its edge.
+    const RECT wider{0, 0, 1280, 480};
+    ReadDesktopBounds.Replace([wider] { return wider; });
+    DesktopBoundsChanged();
+    RunHotkeyAction(0, 1);
+    RunHotkeyAction(0, 0);
+    for (int tick = 0; tick < 40 && *RepeatRunning(); ++tick)
+        RepeatTick();
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.left, wider.right - TitleBandGrip);
     RepeatSwitch = nullptr;
 }
 
