@@ -181,7 +181,7 @@ prepare_bench_folders() {
     # Each program folder as shipped: Hotkey.exe starts the key source beside it.
     cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$release/HotkeyTable.exe" "$bench/two/"
     cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$bench/full/"
-    cp "$floors/BareWindow.exe" "$floors/DesignFloor.exe" "$floors/BareKeyHook.exe" "$release/HotkeyRC.dll" "$bench/floors/"
+    cp "$floors/BareWindow.exe" "$floors/DesignFloor.exe" "$floors/BareKeySource.exe" "$release/HotkeyRC.dll" "$bench/floors/"
 }
 
 # The commit the figures are of; "-modified" when the programs' code differs from it.

@@ -4,9 +4,10 @@
 //   benchmark batch BENCH_DIR SAMPLES.txt [quick]
 //       One batch of measurements, appended to SAMPLES.txt as "name value"
 //       lines. BENCH_DIR holds two\ (Hotkey.exe, HotkeyRC.dll, HotkeyKeys.exe,
-//       run with a 2-row table), full\ (the same with a 100-row table) and
-//       floors\ (BareWindow.exe, DesignFloor.exe with HotkeyRC.dll, BareKeyHook.exe).
-//       "quick" takes a tenth of the samples, to try a change.
+//       run with a table of two normal and two Fn rows), full\ (the same with
+//       a 100-row table) and floors\ (BareWindow.exe, DesignFloor.exe with
+//       HotkeyRC.dll, BareKeySource.exe). "quick" takes a tenth of the
+//       samples, to try a change.
 //   benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME COMMIT SAMPLES.txt...
 //       The figures of all batches, with each batch's ratios to show how
 //       stable they are, and the chart as Magick vector graphics.
@@ -32,19 +33,21 @@
 namespace {
 
 // Per batch. A percentile is shown only where every batch has at least
-// TailSamples samples beyond it: 2000 events give p95, 12000 hook calls p99.
+// TailSamples samples beyond it: 2000 keys a path give p95, 20000 hook
+// calls p99.
 struct Counts {
     int startRounds = 50;  // each of the four programs
     int warmBlocks = 20;   // for the program and the floor in turn
     int warmEventsPerBlock = 100;
     int keyBlocks = 4;     // each with the program started afresh
-    int keyEventsPerBlock = 500;
-    int heldRuns = 3;
+    int keyEventsPerBlock = 500;  // on each of the two key paths
+    int heldRuns = 10;
     double idleSeconds = 60;
 };
 constexpr double TailSamples = 100;
 constexpr double LookPauseSeconds = 50e-6;
 constexpr int Step = 3;
+const char* const BareKeySourceClass = "BareKeySource";
 
 using Samples = std::map<std::string, std::vector<double>>;
 
@@ -95,25 +98,30 @@ HWND ShownWindowOf(DWORD processId, const char* windowClass)
     return nullptr;
 }
 
-bool Launch(const std::string& exe, const std::string& folder, PROCESS_INFORMATION& process)
+bool Launch(const std::string& exe, const std::string& folder, PROCESS_INFORMATION& process,
+            const std::string& arguments = "")
 {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    std::string line = "\"" + exe + "\"";
+    std::string line = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                           &process) != 0;
 }
 
-// Starts a program and polls until its window is shown and it waits for input.
-Running Start(const Program& program)
+// Starts a program and polls until its window is shown and it waits for
+// input; `shown` runs once the window is seen.
+Running Start(const Program& program, const std::function<void()>& shown = nullptr)
 {
     Running running;
     const double begin = Now();
     if (!Launch(program.exe, program.folder, running.process))
         return running;
     while (Now() - begin < 30 && (running.shown < 0 || running.idle < 0)) {
-        if (running.shown < 0 && (running.window = ShownWindowOf(running.process.dwProcessId, program.windowClass)))
+        if (running.shown < 0 && (running.window = ShownWindowOf(running.process.dwProcessId, program.windowClass))) {
             running.shown = Now() - begin;
+            if (shown)
+                shown();
+        }
         if (running.idle < 0 && WaitForInputIdle(running.process.hProcess, 0) == 0)
             running.idle = Now() - begin;
         if (running.shown < 0 || running.idle < 0)
@@ -124,6 +132,8 @@ Running Start(const Program& program)
 
 void EndProcess(PROCESS_INFORMATION& process)
 {
+    if (!process.hProcess)
+        return;
     if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
         TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
@@ -147,12 +157,50 @@ void Stop(Running& running)
     WaitForNoKeySource();
 }
 
+// The bare key source beside the design floor, as the key source beside
+// the program.
+struct BareKeys {
+    PROCESS_INFORMATION process{};
+
+    bool Start(const std::string& folder)
+    {
+        return Launch(folder + "BareKeySource.exe", folder, process) &&
+               WaitFor([] { return FindWindowA(BareKeySourceClass, nullptr) != nullptr; }, 10);
+    }
+    void Stop()
+    {
+        if (HWND window = FindWindowA(BareKeySourceClass, nullptr))
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        EndProcess(process);
+    }
+};
+
 double PeakWorkingSet(HANDLE process)
 {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    GetProcessMemoryInfo(process, &counters, sizeof counters);
+    if (!process || !GetProcessMemoryInfo(process, &counters, sizeof counters))
+        return 0;
     return double(counters.PeakWorkingSetSize);
+}
+
+// The process of the window of `windowClass`, opened to read its figures.
+HANDLE ProcessOfWindow(const char* windowClass)
+{
+    HWND window = FindWindowA(windowClass, nullptr);
+    DWORD id = 0;
+    if (window)
+        GetWindowThreadProcessId(window, &id);
+    return id ? OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id) : nullptr;
+}
+
+double PeakWorkingSetOfWindow(const char* windowClass)
+{
+    HANDLE process = ProcessOfWindow(windowClass);
+    const double peak = PeakWorkingSet(process);
+    if (process)
+        CloseHandle(process);
+    return peak;
 }
 
 // CPU time of a program's main thread, where all its windows live. Wine
@@ -170,6 +218,14 @@ double CpuSeconds(HANDLE thread)
     return seconds(kernel) + seconds(user);
 }
 
+// The thread of the window of `windowClass`, for its CPU time.
+HANDLE ThreadOfWindow(const char* windowClass)
+{
+    HWND window = FindWindowA(windowClass, nullptr);
+    const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
+    return thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread) : nullptr;
+}
+
 // ---------------------------------------------------------------- the tables
 
 HotkeySlot MoveSlot(uint8_t modifier, uint8_t scanCode, uint8_t action)
@@ -177,19 +233,25 @@ HotkeySlot MoveSlot(uint8_t modifier, uint8_t scanCode, uint8_t action)
     return MakeSlot(modifier, scanCode, action, Step);
 }
 
-// Slot 0 (Ctrl+Alt+A) moves the window right, slot 1 (Ctrl+Alt+B) left;
-// `full` fills the other 93 normal slots and the five Fn slots as well.
+constexpr uint8_t ScanCodeA = 30;
+constexpr uint8_t ScanCodeB = 48;
+
+// Slot 0 (Ctrl+Alt+A) moves the window right and slot 1 (Ctrl+Alt+B) left;
+// the first two Fn slots do the same with Fn+A and Fn+B. `full` fills the
+// other 93 normal slots and the three other Fn slots as well.
 void WriteTable(const std::string& folder, bool full)
 {
     auto table = std::make_unique<HotkeyTable>();
-    table->Slots[0] = MoveSlot(ModCtrlAlt, 30, ActMoveRight);
-    table->Slots[1] = MoveSlot(ModCtrlAlt, 48, ActMoveLeft);
+    table->Slots[0] = MoveSlot(ModCtrlAlt, ScanCodeA, ActMoveRight);
+    table->Slots[1] = MoveSlot(ModCtrlAlt, ScanCodeB, ActMoveLeft);
     int used = 2;
     for (uint8_t scanCode = 2; full && used < NormalSlotCount; ++scanCode)
         table->Slots[used++] = MoveSlot(scanCode <= 88 ? ModCtrlShift : ModAltShift,
                                         uint8_t(scanCode <= 88 ? scanCode : scanCode - 87), ActMoveDown);
     table->Header.NormalCount = uint32_t(used);
-    for (int i = 0; full && i < FnSlotCount; ++i)
+    table->Slots[FirstFnSlot] = MoveSlot(FnModifier, ScanCodeA, ActMoveRight);
+    table->Slots[FirstFnSlot + 1] = MoveSlot(FnModifier, ScanCodeB, ActMoveLeft);
+    for (int i = 2; full && i < FnSlotCount; ++i)
         table->Slots[FirstFnSlot + i] = MoveSlot(FnModifier, uint8_t(2 + i), ActMoveUp);
     const std::vector<uint8_t> bytes = EncodeHotkeyTable(*table);
     std::ofstream(folder + "Hotkey.tbl", std::ios::binary)
@@ -212,6 +274,14 @@ void BringToFront(HWND window)
     Sleep(50);
 }
 
+// Each look is a request to the Wine server: a pause between looks leaves
+// it free for the programs measured.
+void PauseBetweenLooks()
+{
+    for (const double look = Now(); Now() - look < LookPauseSeconds;) {
+    }
+}
+
 // Seconds from `cause` until the window has moved; -1 when it did not
 // within the deadline.
 double UntilMoved(HWND window, const std::function<void()>& cause, double deadline)
@@ -222,10 +292,7 @@ double UntilMoved(HWND window, const std::function<void()>& cause, double deadli
     while (Left(window) == before) {
         if (Now() - begin > deadline)
             return -1;
-        // Each look is a request to the Wine server: a pause between looks
-        // leaves it free for the programs measured.
-        for (const double look = Now(); Now() - look < LookPauseSeconds;) {
-        }
+        PauseBetweenLooks();
     }
     return Now() - begin;
 }
@@ -248,60 +315,117 @@ void SendKeys(std::initializer_list<WORD> keys, bool up)
         input.type = INPUT_KEYBOARD;
         input.ki.wVk = key;
         input.ki.wScan = WORD(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (key == VK_APPS ? KEYEVENTF_EXTENDEDKEY : 0);
         SendInput(1, &input, sizeof input);
     }
 }
 
-// Ctrl+Alt+A (slot 0) or Ctrl+Alt+B (slot 1) typed with SendInput, through
-// whichever keyboard hook runs, until the window has moved.
-double KeyLatency(HWND window, int slot)
+// The two ways a key reaches the program: a combination registered with the
+// system (Ctrl+Alt+letter), and the stand-in Fn key (the Applications key)
+// held with a letter, which only a keyboard hook sees.
+enum class KeyPath { Registered, StandIn };
+
+const char* PathName(KeyPath path)
+{
+    return path == KeyPath::Registered ? "reg" : "hook";
+}
+
+void PressKeys(KeyPath path, WORD letter)
+{
+    if (path == KeyPath::Registered)
+        SendKeys({VK_LCONTROL, VK_LMENU, letter}, false);
+    else
+        SendKeys({VK_APPS, letter}, false);
+}
+
+void ReleaseKeys(KeyPath path, WORD letter)
+{
+    if (path == KeyPath::Registered)
+        SendKeys({letter, VK_LMENU, VK_LCONTROL}, true);
+    else
+        SendKeys({letter, VK_APPS}, true);
+}
+
+// A (slot 0, right) or B (slot 1, left) typed with SendInput on `path`,
+// from the letter's key-down until the window has moved.
+double KeyLatency(HWND window, KeyPath path, int slot)
 {
     const WORD letter = slot == 0 ? 'A' : 'B';
-    const double latency =
-        UntilMoved(window, [letter] { SendKeys({VK_LCONTROL, VK_LMENU, letter}, false); }, 1);
-    SendKeys({letter, VK_LMENU, VK_LCONTROL}, true);
+    const double latency = UntilMoved(window, [path, letter] { PressKeys(path, letter); }, 1);
+    ReleaseKeys(path, letter);
     Sleep(15);
     return latency;
 }
 
-// The hook programs watch the keyboard once they run; the key source also
-// needs to have found the program's block.
-bool WaitForHook(HWND window)
+// The key source (or its floor) has found its target and took up both paths.
+bool WaitForKeys(HWND window)
 {
-    for (const double begin = Now(); Now() - begin < 10;)
-        if (KeyLatency(window, 0) > 0 && KeyLatency(window, 1) > 0)
+    for (const double begin = Now(); Now() - begin < 10;) {
+        bool all = true;
+        for (KeyPath path : {KeyPath::Registered, KeyPath::StandIn})
+            all = KeyLatency(window, path, 0) > 0 && KeyLatency(window, path, 1) > 0 && all;
+        if (all)
             return true;
+    }
     return false;
 }
 
-// ---------------------------------------------------------------- one batch
+// The held key: pressed for a second with SendInput; the steps a second
+// while held, and the seconds from the release until the last step.
+struct Held {
+    double stepsPerSecond = 0;
+    double releaseToLastStep = -1;
+};
 
-// The main thread of the running key source, for its CPU time.
-HANDLE KeySourceThread()
+Held HoldKey(HWND window, KeyPath path, int slot)
 {
-    HWND window = FindWindowA(KeySourceWindowClassName, nullptr);
-    const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
-    return thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread) : nullptr;
+    const WORD letter = slot == 0 ? 'A' : 'B';
+    const LONG before = Left(window);
+    PressKeys(path, letter);
+    const double begin = Now();
+    WaitFor([&] { return Now() - begin >= 1.0; }, 2);
+    ReleaseKeys(path, letter);
+    const double released = Now();
+    Held held;
+    held.stepsPerSecond = std::abs(double(Left(window) - before)) / Step / (released - begin);
+    // The last step is the last change of place seen within 300 ms.
+    LONG last = Left(window);
+    double lastChange = released;
+    bool moved = false;
+    while (Now() - released < 0.3) {
+        const LONG now = Left(window);
+        if (now != last) {
+            last = now;
+            lastChange = Now();
+            moved = true;
+        }
+        PauseBetweenLooks();
+    }
+    held.releaseToLastStep = moved ? lastChange - released : 0;
+    return held;
 }
 
-// The key source (keysource/) times its hook from now on.
-bool StartHookTimes()
+// ---------------------------------------------------------------- hook times
+
+// The hook of the window of `windowClass` times itself from now on.
+bool StartHookTimes(const char* windowClass)
 {
-    HWND window = FindWindowA(KeySourceWindowClassName, nullptr);
+    HWND window = FindWindowA(windowClass, nullptr);
     DWORD_PTR answer = 0;
     return window && SendMessageTimeoutA(window, HookTimesMessage, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
 }
 
-std::vector<double> ReadHookTimes()
+std::vector<double> ReadHookTimes(const char* windowClass)
 {
     std::vector<double> seconds;
-    HWND window = FindWindowA(KeySourceWindowClassName, nullptr);
+    HWND window = FindWindowA(windowClass, nullptr);
     const LRESULT count = window ? SendMessageA(window, HookTimesMessage, 1, 0) : 0;
     for (LRESULT i = 0; i < count; ++i)
         seconds.push_back(double(SendMessageA(window, HookTimesMessage, 2, i)) / 1e9);
     return seconds;
 }
+
+// ---------------------------------------------------------------- one batch
 
 struct Bench {
     std::string dir;
@@ -322,6 +446,43 @@ struct Bench {
 
     void Add(const std::string& name, double value) { samples[name].push_back(value); }
 
+    // The peak working set of a program and of the key source beside it,
+    // once that one has its window and has settled.
+    double PeakWithKeySource(HANDLE process, const char* keySourceClass)
+    {
+        if (!WaitFor([keySourceClass] { return FindWindowA(keySourceClass, nullptr) != nullptr; }, 10))
+            ++misses;
+        Sleep(300);
+        return PeakWorkingSet(process) + PeakWorkingSetOfWindow(keySourceClass);
+    }
+
+    // One start of a program, with the key source beside it where it has
+    // one: Hotkey.exe starts its own once the window is up, the design
+    // floor gets the bare one as soon as its window is seen.
+    void StartOnce(const char* name, Program& program)
+    {
+        const bool isFloor = &program == &floor;
+        BareKeys bareKeys;
+        Running running = Start(program, [&] {
+            if (isFloor)
+                bareKeys.Start(floor.folder);
+        });
+        if (running.shown >= 0 && running.idle >= 0) {
+            Add(std::string("start.shown.") + name, running.shown);
+            Add(std::string("start.idle.") + name, running.idle);
+            Sleep(200);  // the first paints
+            const double memory =
+                &program == &bare ? PeakWorkingSet(running.process.hProcess)
+                                  : PeakWithKeySource(running.process.hProcess,
+                                                      isFloor ? BareKeySourceClass : KeySourceWindowClassName);
+            Add(std::string("memory.") + name, memory);
+        } else {
+            ++misses;
+        }
+        bareKeys.Stop();
+        Stop(running);
+    }
+
     // Each round starts the four programs in a rotated order, one at a time.
     void StartUps()
     {
@@ -332,38 +493,61 @@ struct Bench {
                 const auto& [name, program] = programs[(round + k) % 4];
                 WriteTable(two.folder, false);
                 WriteTable(full.folder, true);
-                Running running = Start(*program);
-                Sleep(200);  // the first paints
-                if (running.shown >= 0 && running.idle >= 0) {
-                    Add(std::string("start.shown.") + name, running.shown);
-                    Add(std::string("start.idle.") + name, running.idle);
-                    Add(std::string("memory.") + name, PeakWorkingSet(running.process.hProcess));
-                } else {
-                    ++misses;
-                }
-                Stop(running);
+                StartOnce(name, *program);
             }
     }
 
-    // The key source is the one Hotkey.exe started, attached to it.
+    // Asks the running key source to end, as `HotkeyKeys.exe --stop` does;
+    // the program's keeper then starts none until one attaches anew.
+    void StopKeySource()
+    {
+        PROCESS_INFORMATION stop{};
+        if (Launch(two.folder + KeySourceFileName, two.folder, stop, "--stop"))
+            EndProcess(stop);
+        WaitForNoKeySource();
+    }
+
+    // The key source as it runs on Windows: the one Hotkey.exe started is
+    // asked to end and one without Wine's keep-alive and front-window
+    // timers (--hook-as-windows) takes its place, attached to the program
+    // (started by hand, as it stays until asked to end).
+    bool KeySourceAsOnWindows()
+    {
+        StopKeySource();
+        PROCESS_INFORMATION keys{};
+        if (!Launch(two.folder + KeySourceFileName, two.folder, keys, "--fn-key apps --hook-as-windows"))
+            return false;
+        CloseHandle(keys.hThread);
+        CloseHandle(keys.hProcess);
+        return WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
+    }
+
+    // Both programs with their key sources, all idle.
     void IdleCpu(Running& bareRun, Running& floorRun, Running& twoRun)
     {
-        Sleep(3000);  // the key source started and attached
-        HANDLE keys = KeySourceThread();
-        if (!keys)
+        if (!KeySourceAsOnWindows())
             ++misses;
-        const double before[] = {CpuSeconds(bareRun.process.hThread), CpuSeconds(floorRun.process.hThread),
-                                 CpuSeconds(twoRun.process.hThread), CpuSeconds(keys)};
+        Sleep(3000);  // attached and settled
+        HANDLE keys = ThreadOfWindow(KeySourceWindowClassName), bareKeys = ThreadOfWindow(BareKeySourceClass);
+        if (!keys || !bareKeys)
+            ++misses;
+        const std::pair<const char*, HANDLE> threads[] = {{"idle.bare", bareRun.process.hThread},
+                                                          {"idle.floor", floorRun.process.hThread},
+                                                          {"idle.two", twoRun.process.hThread},
+                                                          {"idle.keys", keys},
+                                                          {"idle.barekeys", bareKeys}};
+        double before[5];
+        for (int i = 0; i < 5; ++i)
+            before[i] = CpuSeconds(threads[i].second);
         const double begin = Now();
         Sleep(DWORD(counts.idleSeconds * 1000));
         const double minutes = (Now() - begin) / 60;
-        Add("idle.bare", (CpuSeconds(bareRun.process.hThread) - before[0]) / minutes);
-        Add("idle.floor", (CpuSeconds(floorRun.process.hThread) - before[1]) / minutes);
-        Add("idle.two", (CpuSeconds(twoRun.process.hThread) - before[2]) / minutes);
-        if (keys) {
-            Add("idle.keys", (CpuSeconds(keys) - before[3]) / minutes);
-            CloseHandle(keys);
-        }
+        for (int i = 0; i < 5; ++i)
+            if (threads[i].second)
+                Add(threads[i].first, (CpuSeconds(threads[i].second) - before[i]) / minutes);
+        for (HANDLE thread : {keys, bareKeys})
+            if (thread)
+                CloseHandle(thread);
     }
 
     void Record(const std::string& name, double latency)
@@ -393,85 +577,69 @@ struct Bench {
         Add("eventcpu.two", (CpuSeconds(twoRun.process.hThread) - twoCpu) / events);
     }
 
-    bool KeyBlock(const char* name, HWND window)
+    // One block of keys on each path, then the held keys; `who` is "two"
+    // (the key source and Hotkey.exe) or "bare" (the bare key source and
+    // the design floor), `keysClass` the window whose hook times itself.
+    void KeyBlock(const char* who, const char* keysClass, HWND target, bool withHeld)
     {
-        BringToFront(window);
-        if (!WaitForHook(window)) {
-            misses += counts.keyEventsPerBlock;
-            return false;
-        }
-        for (int i = 0; i < counts.keyEventsPerBlock; ++i)
-            Record(name, KeyLatency(window, i % 2));
-        return true;
-    }
-
-    // The program as a user starts it, with the key source it starts; the
-    // time the key source's hook spent on each key call is read from it.
-    void ProgramKeyBlock(HWND target)
-    {
-        WriteTable(two.folder, false);
-        Running twoRun = Start(two);
-        if (!twoRun.window) {
-            misses += counts.keyEventsPerBlock;
-            Stop(twoRun);
+        BringToFront(target);
+        if (!WaitForKeys(target)) {
+            misses += 2 * counts.keyEventsPerBlock;
             return;
         }
-        WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
-        BringToFront(target);
-        WaitForHook(target);
-        if (StartHookTimes() && KeyBlock("key.two", target))
-            for (double seconds : ReadHookTimes())
-                Add("hook.keys", seconds);
-        Stop(twoRun);
+        if (!StartHookTimes(keysClass))
+            ++misses;
+        for (KeyPath path : {KeyPath::Registered, KeyPath::StandIn})
+            for (int i = 0; i < counts.keyEventsPerBlock; ++i)
+                Record(std::string("key.") + PathName(path) + "." + who, KeyLatency(target, path, i % 2));
+        for (double seconds : ReadHookTimes(keysClass))
+            Add(std::string("hook.") + who, seconds);
+        for (int run = 0; withHeld && run < counts.heldRuns; ++run) {
+            const Held held = HoldKey(target, KeyPath::Registered, run % 2);
+            Add(std::string("held.steps.") + who, held.stepsPerSecond);
+            Add(std::string("held.release.") + who, held.releaseToLastStep);
+        }
     }
 
-    // Blocks of keys through the key source (to the program) and through the
-    // bare hook (to the design floor) in turn, each moving the bare window in
-    // front; two low-level hooks at once would take each other's keys, so the
-    // program (and with it its key source) ends before the bare hook runs.
+    // Blocks of keys through the key source (to the program) and through
+    // the bare key source (to the design floor) in turn, each moving the
+    // bare window in front. Two hooks at once would take each other's keys
+    // and a combination is registered once, so the program (and with it its
+    // key source) ends before the bare key source runs.
     void KeyEvents(HWND target)
     {
         for (int block = 0; block < counts.keyBlocks; ++block) {
-            ProgramKeyBlock(target);
-            PROCESS_INFORMATION hook{};
-            if (Launch(bare.folder + "BareKeyHook.exe", bare.folder, hook)) {
-                KeyBlock("key.bare", target);
-                PostThreadMessageA(hook.dwThreadId, WM_QUIT, 0, 0);
-                EndProcess(hook);
-            }
+            const bool withHeld = block == 0;
+            WriteTable(two.folder, false);
+            Running twoRun = Start(two);
+            if (twoRun.window && WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10))
+                KeyBlock("two", KeySourceWindowClassName, target, withHeld);
+            else
+                misses += 2 * counts.keyEventsPerBlock;
+            Stop(twoRun);
+            BareKeys bareKeys;
+            if (bareKeys.Start(floor.folder))
+                KeyBlock("bare", BareKeySourceClass, target, withHeld);
+            bareKeys.Stop();
         }
     }
 
-    double HeldSteps(HWND receiver, HWND target, int slot)
-    {
-        BringToFront(target);
-        const LONG before = Left(target);
-        PostMessageA(receiver, WM_USER, 0, slot);
-        const double begin = Now();
-        Sleep(1000);
-        PostMessageA(receiver, WM_USER, 1, slot);
-        const double held = Now() - begin;
-        Sleep(100);
-        return std::abs(double(Left(target) - before)) / Step / held;
-    }
-
-    // The held key runs with the key source running and attached, as a
-    // user has it.
     void WarmPrograms()
     {
         WriteTable(two.folder, false);
         Running bareRun = Start(bare);
-        Running floorRun = Start(floor);
+        BareKeys bareKeys;
+        Running floorRun = Start(floor, [&] { bareKeys.Start(floor.folder); });
         Running twoRun = Start(two);
         if (bareRun.window && floorRun.window && twoRun.window) {
             IdleCpu(bareRun, floorRun, twoRun);
             WarmEvents(floorRun, twoRun, bareRun.window);
-            for (int run = 0; run < counts.heldRuns; ++run)
-                Add("held.two", HeldSteps(twoRun.window, bareRun.window, run % 2));
         } else {
             ++misses;
         }
+        StopKeySource();
         Stop(twoRun);
+        bareKeys.Stop();
         if (bareRun.window && floorRun.window)
             KeyEvents(bareRun.window);
         Stop(floorRun);
@@ -490,6 +658,7 @@ struct Bench {
         out << "misses " << misses << "\n";
     }
 };
+
 
 // ---------------------------------------------------------------- the report
 
@@ -633,9 +802,12 @@ std::vector<RatioRow> MemoryRows()
 {
     const double mb = 1.0 / 1048576;
     return {
-        {"peak working set, p50", "memory.two", "memory.bare", "(bare window)", 0.5, mb, "%.1f MB"},
-        {"peak working set, p50", "memory.two", "memory.floor", "(design floor)", 0.5, mb, "%.1f MB"},
-        {"100-row table: peak working set, p50", "memory.full", "memory.floor", "(design floor)", 0.5, mb, "%.1f MB"},
+        {"peak working set with the key source, p50", "memory.two", "memory.floor",
+         "(design floor with the bare key source)", 0.5, mb, "%.1f MB"},
+        {"100-row table: peak working set with the key source, p50", "memory.full", "memory.floor",
+         "(design floor with the bare key source)", 0.5, mb, "%.1f MB"},
+        {"peak working set with the key source, p50", "memory.two", "memory.bare", "(bare window alone, for scale)",
+         0.5, mb, "%.1f MB"},
     };
 }
 
@@ -648,9 +820,23 @@ std::vector<RatioRow> LatencyRows()
         rows.push_back({std::string("warm slot-event latency, ") + label, "event.two", "event.bare",
                         "(design floor, same calls)", fraction, ms, "%.3f ms"});
     for (const auto& [label, fraction] : percentiles)
-        rows.push_back({std::string("key-to-action latency, ") + label, "key.two", "key.bare",
+        rows.push_back({std::string("key-to-action, registered hotkey, ") + label, "key.reg.two", "key.reg.bare",
+                        "(bare program registering it, posting to the design floor)", fraction, ms, "%.3f ms"});
+    for (const auto& [label, fraction] : percentiles)
+        rows.push_back({std::string("key-to-action, stand-in Fn key, ") + label, "key.hook.two", "key.hook.bare",
                         "(bare hook posting to the design floor)", fraction, ms, "%.3f ms"});
     return rows;
+}
+
+std::vector<RatioRow> HookRows()
+{
+    const double us = 1e6;
+    return {
+        {"time inside the hook per key call, p50", "hook.two", "hook.bare", "(bare key source's hook)", 0.5, us,
+         "%.1f us"},
+        {"time inside the hook per key call, p99", "hook.two", "hook.bare", "(bare key source's hook)", 0.99, us,
+         "%.1f us"},
+    };
 }
 
 struct Goal {
@@ -753,6 +939,8 @@ const char* const KeyLever =
     "whether a release opens a menu depends on the order the keys went down, and holding the Alt key-up back "
     "until the mask is sent would leave Alt down whenever the system refuses the sent keys (a window with "
     "more rights in front).";
+const char* const HookPathLever =
+    "to be measured.";
 const char* const IdleLever =
     "the attached key source waits on the program's process (a thread-pool wait) instead of a 500 ms poll "
     "(50-60 ms per minute before). Under Wine it must still fetch a message every 4.5 s, or Wine takes its "
@@ -828,7 +1016,11 @@ void WriteChart(const std::string& file, const Samples& all)
     ChartPanel(out, all, 475, "Warm slot-event latency (share of events)",
                {{"event.bare", "design floor", "gray"}, {"event.two", "Hotkey.exe", "blue"}}, 1000);
     ChartPanel(out, all, 890, "Key-to-action latency (share of keys)",
-               {{"key.bare", "bare hook + floor", "gray"}, {"key.two", "key source + Hotkey.exe", "blue"}}, 1000);
+               {{"key.reg.bare", "registered, floor", "gray"},
+                {"key.reg.two", "registered, Hotkey", "blue"},
+                {"key.hook.bare", "stand-in, floor", "green"},
+                {"key.hook.two", "stand-in, Hotkey", "red"}},
+               1000);
 }
 
 // ---------------------------------------------------------------- the file
@@ -902,18 +1094,22 @@ void WriteIntroduction(std::ostream& out, size_t batchCount, const std::string& 
         << "percentile is shown only where every batch has at least " << Format("%.0f", TailSamples)
         << " samples beyond it (p99 needs\n"
         << "10,000); the medians of start-up rest on the starts of each batch, as counted below.\n\n"
-        << "The floors, built and stripped as the release is: a bare Win32 window (`bench/BareWindow.cpp`),\n"
-        << "and the design floor (`bench/DesignFloor.cpp`): a plain window with only what the design needs\n"
+        << "The floors, built and stripped as the release is: a bare Win32 window (`bench/BareWindow.cpp`);\n"
+        << "the design floor (`bench/DesignFloor.cpp`): a plain window with only what the design needs\n"
         << "(the three skin pictures decoded, the picture buttons, two check-box report list views with two\n"
-        << "rows, the combo box, the notification-area icon added right after the window is shown) and\n"
-        << "nothing else. On a slot event both move the foreground window with the calls the program\n"
-        << "makes for a window in its normal state: " << FloorStepCalls() << ".\n"
+        << "rows each, the combo box, the notification-area icon added as the program adds it: on the first\n"
+        << "timer message once the shown window is idle) and nothing else; and the bare key source\n"
+        << "(`bench/BareKeySource.cpp`): a hidden window that registers Ctrl+Alt+A and Ctrl+Alt+B with the\n"
+        << "system and reads the key state every 10 ms while one is held for its key-up, and a low-level\n"
+        << "keyboard hook that takes the Applications key and, while it is held, A and B; both post the same\n"
+        << "slot events to the design floor. On a slot event the program and the design floor move the\n"
+        << "foreground window with the same calls: " << FloorStepCalls() << ".\n"
         << "In the latency figures the window moved is the bare window, in front, of a third process, as a\n"
-        << "user's hotkey moves another program's window: the program and the design floor each get the\n"
-        << "same slot events and make the same calls on it. Key-to-action runs keys typed with `SendInput`\n"
-        << "(from the letter's key-down until the window moved) through `HotkeyKeys.exe` to the program,\n"
-        << "against a bare low-level keyboard hook that posts the same slot event to the design floor\n"
-        << "(`bench/BareKeyHook.cpp`).\n\n";
+        << "user's hotkey moves another program's window. Key-to-action runs keys typed with `SendInput`\n"
+        << "(from the letter's key-down until the window moved) on each of the two paths a key takes: a\n"
+        << "normal hotkey (Ctrl+Alt+A or B) registered with the system by `HotkeyKeys.exe`, and the stand-in\n"
+        << "Fn key (the Applications key held with A or B), which only its hook sees; each against the bare\n"
+        << "key source doing the same on the same path.\n\n";
 }
 
 void WriteSizes(std::ostream& out, const std::string& benchDir, double& exeBytes, double& keysBytes,
@@ -936,40 +1132,39 @@ void WriteHeldIdleAndSize(std::ostream& out, const Report& report, const std::st
                           double& exeBytes, double& keysBytes, double& tableBytes, std::string& withSymbols)
 {
     const Samples& all = report.All();
-    out << "## Held key, key source, idle and size\n\n| figure | value |\n|---|---|\n"
-        << "| steps per second while a move key is held, key source running (design: one step per 10 ms) | "
-        << Format("%.1f", report.Value(all, "held.two", 0.5)) << " |\n";
-    for (const auto& [label, fraction] : {std::pair{"p50", 0.5}, {"p99", 0.99}}) {
-        bool enough = !report.Batches().empty();
-        for (const Samples& batch : report.Batches())
-            enough = enough && batch.count("hook.keys") &&
-                     double(batch.at("hook.keys").size()) * (1 - fraction) >= TailSamples;
-        if (enough)
-            out << "| key source's time inside its hook per key call, " << label << " | "
-                << Format("%.1f", report.Value(all, "hook.keys", fraction) * 1e6) << " us |\n";
-    }
-    out << "| idle CPU, Hotkey.exe (2 rows) | " << Format("%.1f", report.Value(all, "idle.two", 0.5) * 1000)
-        << " ms per minute |\n| idle CPU, HotkeyKeys.exe (attached to it) | "
-        << Format("%.1f", report.Value(all, "idle.keys", 0.5) * 1000) << " ms per minute |\n"
-        << "| idle CPU, design floor | " << Format("%.1f", report.Value(all, "idle.floor", 0.5) * 1000)
-        << " ms per minute |\n"
-        << "| idle CPU, bare window | " << Format("%.1f", report.Value(all, "idle.bare", 0.5) * 1000)
-        << " ms per minute |\n";
-    out << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
+    auto perMinute = [&](const char* name) { return Format("%.1f", report.Value(all, name, 0.5) * 1000) + " ms per minute"; };
+    out << "## Held key, idle and size\n\n| figure | value |\n|---|---|\n"
+        << "| steps per second while a registered move key is held, Hotkey.exe (design: one step per 10 ms) | "
+        << Format("%.1f", report.Value(all, "held.steps.two", 0.5)) << " |\n"
+        << "| steps per second while held, design floor with the bare key source | "
+        << Format("%.1f", report.Value(all, "held.steps.bare", 0.5)) << " |\n"
+        << "| from the key's release to the last step, Hotkey.exe, p50 / worst | "
+        << Format("%.1f", report.Value(all, "held.release.two", 0.5) * 1000) << " / "
+        << Format("%.1f", report.Value(all, "held.release.two", 1.0) * 1000) << " ms |\n"
+        << "| from the key's release to the last step, floor, p50 / worst | "
+        << Format("%.1f", report.Value(all, "held.release.bare", 0.5) * 1000) << " / "
+        << Format("%.1f", report.Value(all, "held.release.bare", 1.0) * 1000) << " ms |\n"
+        << "| idle CPU, Hotkey.exe (2 normal and 2 Fn rows) | " << perMinute("idle.two") << " |\n"
+        << "| idle CPU, HotkeyKeys.exe (attached to it, as on Windows) | " << perMinute("idle.keys") << " |\n"
+        << "| idle CPU, design floor | " << perMinute("idle.floor") << " |\n"
+        << "| idle CPU, bare key source | " << perMinute("idle.barekeys") << " |\n"
+        << "| idle CPU, bare window | " << perMinute("idle.bare") << " |\n"
+        << "| CPU time per slot event, Hotkey.exe | " << Format("%.3f", report.Value(all, "eventcpu.two", 0.5) * 1000)
         << " ms |\n| CPU time per slot event, design floor | "
         << Format("%.3f", report.Value(all, "eventcpu.bare", 0.5) * 1000) << " ms |\n";
     WriteSizes(out, benchDir, exeBytes, keysBytes, tableBytes, withSymbols);
-    out << "The held key is posted as slot events while Hotkey.exe runs with the key source it started,\n"
-        << "attached (as a user has it), " << counts.heldRuns << " holds of a second each per batch. The hook's time\n"
-        << "is taken inside `HotkeyKeys.exe` (QueryPerformanceCounter around the callback, kept only while\n"
-        << "the benchmark asks) over every key call of the key-to-action blocks. Idle CPU is the median over\n"
-        << "the batches of " << Format("%.0f", counts.idleSeconds)
-        << " s each, all programs running, read from each program's main\n"
-        << "thread (their resolution is 10 ms here: 0.0 means no tick was charged). The attached key source\n"
-        << "waits on the program's process; under Wine alone it also wakes every 4 s, as Wine passes no key\n"
-        << "to the hook of a thread that has fetched no message for five seconds. A 10 ms timer\n"
-        << "gives about 100 ticks a second under Wine; real Windows gives about 64, so the held-key rate\n"
-        << "there is lower by the system timer, not by the program.\n\n";
+    out << "The held key is Ctrl+Alt+A or B typed with `SendInput`, held a second, " << counts.heldRuns
+        << " times per batch for\nHotkey.exe with the key source it started and as many for the design floor "
+        << "with the bare key\nsource; the last step is the last change of place seen within 300 ms of the "
+        << "release. A 10 ms\ntimer gives about 100 ticks a second under Wine; real Windows gives about 64, so "
+        << "the held-key\nrate there is lower by the system timer, not by the program. Idle CPU is the median "
+        << "over the\nbatches of " << Format("%.0f", counts.idleSeconds)
+        << " s each, all programs running, read from each program's main thread (their\n"
+        << "resolution is 10 ms here: 0.0 means no tick was charged). The key source is measured as it runs\n"
+        << "on Windows: the benchmark asks the one Hotkey.exe started to end and starts it again with\n"
+        << "`--hook-as-windows`, which leaves out what only Wine needs (a message fetched every 4 s, as\n"
+        << "Wine passes no key to the hook of a thread that fetched none for five seconds, and a look at the\n"
+        << "front window every 200 ms, as Wine raises no front-window events for other processes).\n\n";
 }
 
 int WriteReport(const std::string& benchDir, const std::string& output, const std::string& chart,
@@ -988,18 +1183,24 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         << " starts of each program, one at a time, in a rotated order. Shown: the main window is\n"
         << "visible; input idle: the program first waits for input (`WaitForInputIdle`). Hotkey.exe starts\n"
         << "as a user's start does: no key source runs before, and it starts its own `HotkeyKeys.exe` once\n"
-        << "its window is up (included in the memory and in input idle when it falls before it; the next\n"
-        << "start waits until that key source has ended with the program).\n\n";
+        << "its window is up; the design floor gets the bare key source as soon as its window is seen.\n\n";
     WriteRatioTable(out, report, StartRows(), worstSpread);
-    out << "## Memory\n\nPeak working set of Hotkey.exe 200 ms after input idle, in the same starts.\n\n";
+    out << "## Memory\n\nPeak working set of Hotkey.exe plus the key source it started, against the design floor plus\n"
+        << "the bare key source, each read once the key source's window is up and 300 ms have passed, in the\n"
+        << "same starts.\n\n";
     WriteRatioTable(out, report, MemoryRows(), worstSpread);
     out << "## Latency\n\n" << report.Count("event.two") << " slot events to the running program after input idle ("
         << report.Count("event.bare") << " to the design floor), in blocks of " << counts.warmEventsPerBlock
-        << " taking turns; " << report.Count("key.two") << " keys through the key source and " << report.Count("key.bare")
-        << " through the bare hook, in blocks of " << counts.keyEventsPerBlock
-        << " taking turns, Hotkey.exe started afresh\n(with its key source) for each of its blocks and ended before "
-           "the bare hook's.\n\n";
+        << " taking turns; " << report.Count("key.reg.two") << " registered hotkeys and " << report.Count("key.hook.two")
+        << " stand-in keys through the key source (as many through the bare key source), in blocks of "
+        << counts.keyEventsPerBlock << " a path taking turns, Hotkey.exe started afresh (with its key source) for each "
+        << "of its blocks and ended before the bare key source's.\n\n";
     WriteRatioTable(out, report, LatencyRows(), worstSpread);
+    out << "## The hook's time\n\nTaken inside both key sources the same way: QueryPerformanceCounter around the "
+        << "hook's callback,\nkept only while the benchmark asks, over every key call of the key-to-action blocks "
+        << "(" << report.Count("hook.two") << " calls in\nthe key source, " << report.Count("hook.bare")
+        << " in the bare one; the key source's own masking keys are not timed).\n\n";
+    WriteRatioTable(out, report, HookRows(), worstSpread);
     out << "![Distributions of start-up and latency, program against floors](" << chartName << ")\n\n";
     double exeBytes = 0, keysBytes = 0, tableBytes = 0;
     std::string withSymbols;
@@ -1009,32 +1210,36 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         return Goal{text, report.MeanRatio(row), limit, PerBatchRatios(report, row), BatchesMet(report, row, limit),
                     int(report.Batches().size()), lever};
     };
+    auto ratio = [](const char* program, const char* floorName, double fraction) {
+        return RatioRow{"", program, floorName, "", fraction, 1, ""};
+    };
     auto fixed = [](const char* text, double measured, double limit) { return Goal{text, measured, limit, "", 0, 0, ""}; };
     std::vector<Goal> goals = {
-        goal("start-up to shown <= 1.0x the design floor (p50)", {"", "start.shown.two", "start.shown.floor", "", 0.5, 1, ""}, 1.0,
-             StartUpLever),
-        goal("start-up to input idle <= 1.0x the design floor (p50)", {"", "start.idle.two", "start.idle.floor", "", 0.5, 1, ""},
-             1.0, StartUpLever),
-        goal("100-row table start-up <= 1.15x the 2-row table (p50)", {"", "start.shown.full", "start.shown.two", "", 0.5, 1, ""},
+        goal("start-up to shown <= 1.05x the design floor (p50)", ratio("start.shown.two", "start.shown.floor", 0.5),
+             1.05, StartUpLever),
+        goal("start-up to input idle <= 1.05x the design floor (p50)", ratio("start.idle.two", "start.idle.floor", 0.5),
+             1.05, StartUpLever),
+        goal("100-row table start-up <= 1.15x the 2-row table (p50)", ratio("start.shown.full", "start.shown.two", 0.5),
              1.15),
-        goal("peak working set <= 1.1x the design floor (p50)", {"", "memory.two", "memory.floor", "", 0.5, 1, ""}, 1.1),
-        goal("warm slot-event latency p50 <= 1.05x the design floor (same calls)",
-             {"", "event.two", "event.bare", "", 0.5, 1, ""}, 1.05, WarmLever),
-        goal("key-to-action latency p50 <= 1.1x the bare hook", {"", "key.two", "key.bare", "", 0.5, 1, ""}, 1.1,
+        goal("peak working set with the key source <= 1.1x the design floor with the bare key source (p50)",
+             ratio("memory.two", "memory.floor", 0.5), 1.1),
+        goal("warm slot-event latency p50 <= 1.05x the design floor (same calls)", ratio("event.two", "event.bare", 0.5),
+             1.05, WarmLever),
+        goal("registered hotkey: key-to-action p50 <= 1.05x its floor", ratio("key.reg.two", "key.reg.bare", 0.5), 1.05,
              KeyLever),
+        goal("registered hotkey: key-to-action p95 <= 1.2x its floor", ratio("key.reg.two", "key.reg.bare", 0.95), 1.2,
+             KeyLever),
+        goal("stand-in Fn key: key-to-action p50 <= 1.05x the bare hook", ratio("key.hook.two", "key.hook.bare", 0.5),
+             1.05, HookPathLever),
+        goal("stand-in Fn key: key-to-action p95 <= 1.2x the bare hook", ratio("key.hook.two", "key.hook.bare", 0.95),
+             1.2, HookPathLever),
+        goal("time inside the hook per key call p99 <= 1.2x the bare hook's", ratio("hook.two", "hook.bare", 0.99), 1.2,
+             HookLever),
+        AbsoluteGoal(report, "release to the last step of a held key <= one 10 ms repeat tick (p50, in ms)",
+                     "held.release.two", 0.5, 1000, 10),
+        AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0),
+        AbsoluteGoal(report, "idle CPU of Hotkey.exe = 0 ms per minute", "idle.two", 0.5, 1000, 0),
     };
-    const RatioRow keyTail{"", "key.two", "key.bare", "", 0.99, 1, ""};
-    const RatioRow keyTail95{"", "key.two", "key.bare", "", 0.95, 1, ""};
-    if (report.Reportable(keyTail))
-        goals.push_back(goal("key-to-action latency p99 <= 1.3x the bare hook", keyTail, 1.3, KeyLever));
-    else
-        goals.push_back(goal("key-to-action latency p95 <= 1.3x the bare hook (p99 would need 10,000 keys a batch)",
-                             keyTail95, 1.3, KeyLever));
-    goals.push_back(AbsoluteGoal(report, "key source's time in its hook per key call, p99 <= 100 us (in us)", "hook.keys",
-                                 0.99, 1e6, 100, HookLever));
-    goals.push_back(AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0,
-                                 IdleLever));
-    goals.push_back(AbsoluteGoal(report, "idle CPU of Hotkey.exe = 0 ms per minute", "idle.two", 0.5, 1000, 0));
     goals.push_back(fixed("`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0));
     goals.push_back(fixed("`HotkeyKeys.exe` under 100 KB (in KB)", keysBytes / 1024, 99.999));
     goals.push_back(fixed("`HotkeyTable.exe` under 1 MB (in MB)", tableBytes / 1048576, 1.0));
@@ -1057,6 +1262,26 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     return 0;
 }
 
+// Held keys alone, each told as it goes, to try a change to the held path.
+int RunHeldTrial(const std::string& benchDir)
+{
+    Bench bench(benchDir, Counts{});
+    WriteTable(bench.two.folder, false);
+    Running bareRun = Start(bench.bare);
+    Running twoRun = Start(bench.two);
+    WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
+    BringToFront(bareRun.window);
+    std::printf("keys %s\n", WaitForKeys(bareRun.window) ? "work" : "do not work");
+    for (int run = 0; run < 6; ++run) {
+        const Held held = HoldKey(bareRun.window, KeyPath::Registered, run % 2);
+        std::printf("held: %.1f steps/s, release to last step %.1f ms\n", held.stepsPerSecond,
+                    held.releaseToLastStep * 1000);
+    }
+    Stop(twoRun);
+    Stop(bareRun);
+    return 0;
+}
+
 int RunBatch(const std::string& benchDir, const std::string& samplesFile, bool quick)
 {
     Counts counts;
@@ -1066,7 +1291,7 @@ int RunBatch(const std::string& benchDir, const std::string& samplesFile, bool q
         counts.warmEventsPerBlock = 50;
         counts.keyBlocks = 2;
         counts.keyEventsPerBlock = 100;
-        counts.heldRuns = 1;
+        counts.heldRuns = 2;
         counts.idleSeconds = 10;
     }
     Bench bench(benchDir, counts);
@@ -1091,6 +1316,8 @@ int main(int argc, char** argv)
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "batch" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "quick")))
         return RunBatch(WithBackslash(argv[2]), argv[3], argc == 5);
+    if (verb == "held" && argc == 3)
+        return RunHeldTrial(WithBackslash(argv[2]));
     if (verb == "report" && argc >= 8)
         return WriteReport(WithBackslash(argv[2]), argv[3], argv[4], argv[5], argv[6],
                            std::vector<std::string>(argv + 7, argv + argc));

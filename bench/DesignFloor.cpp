@@ -2,8 +2,10 @@
 // plain Win32 program with only what the main window's design needs and
 // nothing of ours around it. The three skin pictures decoded from the skin
 // module, the command and window-button pictures from the same bitmap strips,
-// two check-box report list views with the program's columns and two rows,
-// the hotkey-kind combo box and the notification-area icon. Like the bare
+// two check-box report list views with the program's columns and two rows each,
+// the hotkey-kind combo box and the notification-area icon, added as the
+// program adds it: on the first timer message once the shown window is idle,
+// the shell's round trip kept out of the start. Like the bare
 // floor, a WM_USER key-down moves the foreground window one step
 // (bench/FloorStep.h).
 #include <windows.h>
@@ -23,6 +25,7 @@ namespace {
 
 const char* const FloorClass = "DesignFloor";
 constexpr UINT TrayCallback = WM_APP;
+constexpr UINT_PTR TrayIconTimerId = 2;
 constexpr int Width = 500;
 constexpr int Height = 358;
 
@@ -164,13 +167,15 @@ void MakeControls(HWND window)
     HWND normal = MakeList(window, "Hotkey");
     AddRow(normal, 0, "Ctrl+Alt+A", "Move Window To Right", "3");
     AddRow(normal, 1, "Ctrl+Alt+B", "Move Window To Left", "3");
-    MakeList(window, "Fn Hotkey");
+    HWND fn = MakeList(window, "Fn Hotkey");
+    AddRow(fn, 0, "Fn+A", "Move Window To Right", "3");
+    AddRow(fn, 1, "Fn+B", "Move Window To Left", "3");
 }
 
 NOTIFYICONDATAA TrayIcon(HWND window)
 {
     NOTIFYICONDATAA icon{};
-    icon.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    icon.cbSize = NOTIFYICONDATAA_V2_SIZE;
     icon.hWnd = window;
     icon.uID = 1;
     icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -218,6 +223,13 @@ LRESULT CALLBACK FloorProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint(window);
         return 0;
+    case WM_TIMER:
+        if (wParam == TrayIconTimerId) {
+            KillTimer(window, TrayIconTimerId);
+            NOTIFYICONDATAA icon = TrayIcon(window);
+            Shell_NotifyIconA(NIM_ADD, &icon);
+        }
+        return 0;
     case WM_DESTROY: {
         NOTIFYICONDATAA icon = TrayIcon(window);
         Shell_NotifyIconA(NIM_DELETE, &icon);
@@ -251,8 +263,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     MakeControls(window);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
-    NOTIFYICONDATAA icon = TrayIcon(window);
-    Shell_NotifyIconA(NIM_ADD, &icon);
+    UpdateWindow(window);
+    SetTimer(window, TrayIconTimerId, USER_TIMER_MINIMUM, nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -997,7 +997,8 @@ LRESULT HandleKey(int code, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (!TimesOfHook.On())
+    // Our own masking keys are not timed: a floor without them has no such calls.
+    if (!TimesOfHook.On() || reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam)->dwExtraInfo == OwnKeyMark)
         return HandleKey(code, wParam, lParam);
     const LONGLONG begin = HookTimes::Now();
     const LRESULT result = HandleKey(code, wParam, lParam);
