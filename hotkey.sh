@@ -184,6 +184,27 @@ prepare_bench_folders() {
     cp "$floors/BareWindow.exe" "$floors/DesignFloor.exe" "$floors/BareKeySource.exe" "$release/HotkeyRC.dll" "$bench/floors/"
 }
 
+# Held keys for the benchmark, typed as the X server's own keys: Wine takes
+# the key state of a key held with SendInput from its X keymap and lets it
+# go while it is held, which a real key is not. The benchmark asks by
+# renaming a file to keys.request ("down a" or "up a"); each is answered
+# with keys.done once xdotool has typed it. Runs while keys.run exists.
+bench_key_helper() {
+    local dir="$1" request
+    while [ -e "$dir/keys.run" ]; do
+        if [ -s "$dir/keys.request" ]; then
+            request=$(cat "$dir/keys.request")
+            rm -f "$dir/keys.request"
+            case "$request" in
+                "down "?) xdotool keydown ctrl keydown alt keydown "${request#down }" ;;
+                "up "?) xdotool keyup "${request#up }" keyup alt keyup ctrl ;;
+            esac
+            : >"$dir/keys.done"
+        fi
+        sleep 0.002
+    done
+}
+
 # The commit the figures are of; "-modified" when the programs' code differs from it.
 measured_commit() {
     local commit
@@ -209,6 +230,9 @@ verb_bench() {
     local bench="$BUILD/bench" batches=() batch commit
     commit=$(measured_commit)
     prepare_bench_folders "$bench"
+    : >"$bench/keys.run"
+    bench_key_helper "$bench" &
+    local key_helper=$!
     for batch in $(seq 1 "$count"); do
         restart_wine_desktop
         local samples="$bench/batch$batch.txt"
@@ -217,6 +241,8 @@ verb_bench() {
         wine "$BUILD/bench-programs/benchmark.exe" batch "$(winepath -w "$bench")" "$(winepath -w "$samples")" $quick </dev/null
         batches+=("$(winepath -w "$samples")")
     done
+    rm -f "$bench/keys.run"
+    wait "$key_helper" 2>/dev/null || true
     wine "$BUILD/bench-programs/benchmark.exe" report "$(winepath -w "$bench")" "$(winepath -w "$out_dir/benchmarks.md")" \
         "$(winepath -w "$bench/chart.mvg")" benchmarks.png "$commit" "${batches[@]}" </dev/null
     stop_wine_and_display

@@ -324,14 +324,13 @@ uint32_t PublishedKeySourceBuild()
     return MainWindowBlock.KeySourceBuild();
 }
 
-uint32_t ProgramNameHash(const std::wstring& fileName)
+uint32_t ProgramNameHash(const wchar_t* fileName, size_t length)
 {
-    // Windows compares file names without case: so does the list.
-    std::wstring lowered = fileName;
-    if (!lowered.empty())
-        CharLowerBuffW(&lowered[0], DWORD(lowered.size()));
     uint32_t hash = 2166136261u;  // FNV-1a
-    for (wchar_t c : lowered) {
+    for (size_t i = 0; i < length; ++i) {
+        // Windows compares file names without case: so does the list.
+        wchar_t c = fileName[i];
+        CharLowerBuffW(&c, 1);
         hash = (hash ^ uint32_t(c & 0xFF)) * 16777619u;
         hash = (hash ^ uint32_t(c >> 8)) * 16777619u;
     }

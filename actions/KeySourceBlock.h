@@ -164,7 +164,11 @@ DWORD PublishedKeySourceProcess();
 // The build the attached key source named, 0 for none or an older one.
 uint32_t PublishedKeySourceBuild();
 // A program's file name ("mstsc.exe", any case) as the block lists it.
-uint32_t ProgramNameHash(const std::wstring& fileName);
+uint32_t ProgramNameHash(const wchar_t* fileName, size_t length);
+inline uint32_t ProgramNameHash(const std::wstring& fileName)
+{
+    return ProgramNameHash(fileName.data(), fileName.size());
+}
 // The program's wishes toward the key source, written into its block.
 void PublishKeySourceWishes(bool keysToFullScreen, const std::vector<std::wstring>& passThroughPrograms);
 

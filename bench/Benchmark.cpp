@@ -162,10 +162,10 @@ void Stop(Running& running)
 struct BareKeys {
     PROCESS_INFORMATION process{};
 
+    bool Launched(const std::string& folder) { return Launch(folder + "BareKeySource.exe", folder, process); }
     bool Start(const std::string& folder)
     {
-        return Launch(folder + "BareKeySource.exe", folder, process) &&
-               WaitFor([] { return FindWindowA(BareKeySourceClass, nullptr) != nullptr; }, 10);
+        return Launched(folder) && WaitFor([] { return FindWindowA(BareKeySourceClass, nullptr) != nullptr; }, 10);
     }
     void Stop()
     {
@@ -370,39 +370,66 @@ bool WaitForKeys(HWND window)
     return false;
 }
 
-// The held key: pressed for a second with SendInput; the steps a second
-// while held, and the seconds from the release until the last step.
+// The held key: Ctrl+Alt+letter held for a second as the X server's own
+// keys, typed by the run's key helper (hotkey.sh) on request: under Wine a
+// key held with SendInput is let go in the key state while still held.
+// The steps a second while held, and the seconds from the release until
+// the last step.
 struct Held {
     double stepsPerSecond = 0;
     double releaseToLastStep = -1;
 };
 
-Held HoldKey(HWND window, KeyPath path, int slot)
+class XKeys {
+public:
+    explicit XKeys(const std::string& benchDir) : dir_(benchDir) {}
+    bool Available() const { return GetFileAttributesA((dir_ + "keys.run").c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool Ask(const std::string& request) const
+    {
+        const std::string draft = dir_ + "keys.draft";
+        DeleteFileA((dir_ + "keys.done").c_str());
+        std::ofstream(draft) << request;
+        return MoveFileExA(draft.c_str(), (dir_ + "keys.request").c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    }
+    bool Typed() const
+    {
+        const std::string done = dir_ + "keys.done";
+        return WaitFor([&done] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5);
+    }
+
+private:
+    std::string dir_;
+};
+
+Held HoldKey(const XKeys& keys, HWND window, int slot)
 {
-    const WORD letter = slot == 0 ? 'A' : 'B';
+    const std::string letter = slot == 0 ? "a" : "b";
+    const int key = slot == 0 ? 'A' : 'B';
     const LONG before = Left(window);
-    PressKeys(path, letter);
+    Held held;
+    if (!keys.Ask("down " + letter) || !keys.Typed())
+        return held;
     const double begin = Now();
     WaitFor([&] { return Now() - begin >= 1.0; }, 2);
-    ReleaseKeys(path, letter);
+    // The release is when the system's key state says so, as the key
+    // source reads it.
+    if (!keys.Ask("up " + letter) || !WaitFor([key] { return !(GetAsyncKeyState(key) & 0x8000); }, 5))
+        return held;
     const double released = Now();
-    Held held;
     held.stepsPerSecond = std::abs(double(Left(window) - before)) / Step / (released - begin);
     // The last step is the last change of place seen within 300 ms.
     LONG last = Left(window);
     double lastChange = released;
-    bool moved = false;
     while (Now() - released < 0.3) {
         const LONG now = Left(window);
         if (now != last) {
             last = now;
             lastChange = Now();
-            moved = true;
         }
         PauseBetweenLooks();
     }
-    held.releaseToLastStep = moved ? lastChange - released : 0;
-    return held;
+    held.releaseToLastStep = lastChange - released;
+    return keys.Typed() ? held : Held{};
 }
 
 // ---------------------------------------------------------------- hook times
@@ -465,7 +492,7 @@ struct Bench {
         BareKeys bareKeys;
         Running running = Start(program, [&] {
             if (isFloor)
-                bareKeys.Start(floor.folder);
+                bareKeys.Launched(floor.folder);
         });
         if (running.shown >= 0 && running.idle >= 0) {
             Add(std::string("start.shown.") + name, running.shown);
@@ -594,8 +621,13 @@ struct Bench {
                 Record(std::string("key.") + PathName(path) + "." + who, KeyLatency(target, path, i % 2));
         for (double seconds : ReadHookTimes(keysClass))
             Add(std::string("hook.") + who, seconds);
-        for (int run = 0; withHeld && run < counts.heldRuns; ++run) {
-            const Held held = HoldKey(target, KeyPath::Registered, run % 2);
+        const XKeys keys(dir);
+        for (int run = 0; withHeld && keys.Available() && run < counts.heldRuns; ++run) {
+            const Held held = HoldKey(keys, target, run % 2);
+            if (held.releaseToLastStep < 0) {
+                ++misses;
+                continue;
+            }
             Add(std::string("held.steps.") + who, held.stepsPerSecond);
             Add(std::string("held.release.") + who, held.releaseToLastStep);
         }
@@ -629,7 +661,7 @@ struct Bench {
         WriteTable(two.folder, false);
         Running bareRun = Start(bare);
         BareKeys bareKeys;
-        Running floorRun = Start(floor, [&] { bareKeys.Start(floor.folder); });
+        Running floorRun = Start(floor, [&] { bareKeys.Launched(floor.folder); });
         Running twoRun = Start(two);
         if (bareRun.window && floorRun.window && twoRun.window) {
             IdleCpu(bareRun, floorRun, twoRun);
@@ -1272,12 +1304,39 @@ int RunHeldTrial(const std::string& benchDir)
     WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
     BringToFront(bareRun.window);
     std::printf("keys %s\n", WaitForKeys(bareRun.window) ? "work" : "do not work");
-    for (int run = 0; run < 6; ++run) {
-        const Held held = HoldKey(bareRun.window, KeyPath::Registered, run % 2);
-        std::printf("held: %.1f steps/s, release to last step %.1f ms\n", held.stepsPerSecond,
-                    held.releaseToLastStep * 1000);
+    if (bench.KeySourceAsOnWindows()) {
+        Sleep(3000);
+        HANDLE keysThread = ThreadOfWindow(KeySourceWindowClassName);
+        const double cpu = CpuSeconds(keysThread);
+        HWND keysWindow = FindWindowA(KeySourceWindowClassName, nullptr);
+        const LRESULT wakes = SendMessageA(keysWindow, KeySourceIdleWakesMessage, 0, 0);
+        Sleep(20000);
+        std::printf("key source as on Windows: %.1f ms CPU in 20 s, %ld idle wakes, %s\n",
+                    (CpuSeconds(keysThread) - cpu) * 1000, long(SendMessageA(keysWindow, KeySourceIdleWakesMessage, 0, 0) - wakes),
+                    FindWindowA(KeySourceWindowClassName, nullptr) == keysWindow ? "same window" : "another window");
+        CloseHandle(keysThread);
+        BringToFront(bareRun.window);
+        std::printf("keys %s\n", WaitForKeys(bareRun.window) ? "work" : "do not work");
     }
+    const XKeys keys(benchDir);
+    auto holds = [&](const char* who) {
+        for (int run = 0; run < 4; ++run) {
+            const Held held = HoldKey(keys, bareRun.window, run % 2);
+            std::printf("%s held: %.1f steps/s, release to last step %.1f ms\n", who, held.stepsPerSecond,
+                        held.releaseToLastStep * 1000);
+        }
+    };
+    holds("program");
+    bench.StopKeySource();
     Stop(twoRun);
+    BareKeys bareKeys;
+    Running floorRun = Start(bench.floor);
+    bareKeys.Start(bench.floor.folder);
+    BringToFront(bareRun.window);
+    std::printf("floor keys %s\n", WaitForKeys(bareRun.window) ? "work" : "do not work");
+    holds("floor");
+    bareKeys.Stop();
+    Stop(floorRun);
     Stop(bareRun);
     return 0;
 }

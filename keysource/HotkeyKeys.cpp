@@ -418,8 +418,11 @@ uint32_t ProgramHashOf(HWND window)
     CloseHandle(process);
     if (!read)
         return 0;
-    const std::wstring full(path, size);
-    return ProgramNameHash(full.substr(full.find_last_of(L"\\/") + 1));
+    // The file name: after the last separator.
+    DWORD name = size;
+    while (name > 0 && path[name - 1] != L'\\' && path[name - 1] != L'/')
+        --name;
+    return ProgramNameHash(path + name, size - name);
 }
 
 bool IsShellWindow(HWND window)
