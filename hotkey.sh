@@ -248,6 +248,10 @@ verb_bench() {
     stop_wine_and_display
     trap - EXIT
     /usr/bin/convert "mvg:$bench/chart.mvg" "$out_dir/benchmarks.png"
+    # The soak (`bench soak`) is run on its own; its last figures close the page.
+    if [ -z "$quick" ] && [ -f "$ROOT/docs/soak.md" ]; then
+        { echo; cat "$ROOT/docs/soak.md"; } >>"$out_dir/benchmarks.md"
+    fi
     cat "$out_dir/benchmarks.md"
 }
 

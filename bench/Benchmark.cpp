@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -1304,20 +1305,6 @@ int RunHeldTrial(const std::string& benchDir)
     WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
     BringToFront(bareRun.window);
     std::printf("keys %s\n", WaitForKeys(bareRun.window) ? "work" : "do not work");
-    if (bench.KeySourceAsOnWindows()) {
-        Sleep(3000);
-        HANDLE keysThread = ThreadOfWindow(KeySourceWindowClassName);
-        const double cpu = CpuSeconds(keysThread);
-        HWND keysWindow = FindWindowA(KeySourceWindowClassName, nullptr);
-        const LRESULT wakes = SendMessageA(keysWindow, KeySourceIdleWakesMessage, 0, 0);
-        Sleep(20000);
-        std::printf("key source as on Windows: %.1f ms CPU in 20 s, %ld idle wakes, %s\n",
-                    (CpuSeconds(keysThread) - cpu) * 1000, long(SendMessageA(keysWindow, KeySourceIdleWakesMessage, 0, 0) - wakes),
-                    FindWindowA(KeySourceWindowClassName, nullptr) == keysWindow ? "same window" : "another window");
-        CloseHandle(keysThread);
-        BringToFront(bareRun.window);
-        std::printf("keys %s\n", WaitForKeys(bareRun.window) ? "work" : "do not work");
-    }
     const XKeys keys(benchDir);
     auto holds = [&](const char* who) {
         for (int run = 0; run < 4; ++run) {
@@ -1327,7 +1314,6 @@ int RunHeldTrial(const std::string& benchDir)
         }
     };
     holds("program");
-    bench.StopKeySource();
     Stop(twoRun);
     BareKeys bareKeys;
     Running floorRun = Start(bench.floor);
@@ -1375,6 +1361,14 @@ int main(int argc, char** argv)
     const std::string verb = argc > 1 ? argv[1] : "";
     if (verb == "batch" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "quick")))
         return RunBatch(WithBackslash(argv[2]), argv[3], argc == 5);
+    if (verb == "startups" && argc == 5) {
+        Counts counts;
+        counts.startRounds = std::atoi(argv[4]);
+        Bench bench(WithBackslash(argv[2]), counts);
+        bench.StartUps();
+        bench.Write(argv[3]);
+        return 0;
+    }
     if (verb == "held" && argc == 3)
         return RunHeldTrial(WithBackslash(argv[2]));
     if (verb == "report" && argc >= 8)
@@ -1382,6 +1376,8 @@ int main(int argc, char** argv)
                            std::vector<std::string>(argv + 7, argv + argc));
     std::fprintf(stderr,
                  "usage: benchmark batch BENCH_DIR SAMPLES.txt [quick]\n"
+                 "       benchmark startups BENCH_DIR SAMPLES.txt ROUNDS   (start-ups alone, to try a change)\n"
+                 "       benchmark held BENCH_DIR   (held keys alone, with the bench run's key helper)\n"
                  "       benchmark report BENCH_DIR OUTPUT.md CHART.mvg CHART_NAME COMMIT SAMPLES.txt...\n");
     return 2;
 }
