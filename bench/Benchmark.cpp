@@ -142,19 +142,29 @@ void EndProcess(PROCESS_INFORMATION& process)
     process = PROCESS_INFORMATION{};
 }
 
-// The key source Hotkey.exe started ends with it; the next start must find
-// none, as a user's start does.
-void WaitForNoKeySource()
+bool WaitForNoKeySource(double seconds = 10)
 {
-    WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) == nullptr; }, 10);
+    return WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) == nullptr; }, seconds);
 }
 
-void Stop(Running& running)
+// Key sources found running 3 s after their program ended, and ended then.
+int KeySourcesLeftRunning = 0;
+
+// The key source Hotkey.exe started ends with it; the next start must find
+// none, as a user's start does. One left running is asked to end, and
+// counted.
+void Stop(Running& running, const std::string& keySourceFolder = "")
 {
     if (!running.process.hProcess)
         return;
     PostMessageA(running.window, WM_CLOSE, 0, 0);
     EndProcess(running.process);
+    if (keySourceFolder.empty() || WaitForNoKeySource(3))
+        return;
+    ++KeySourcesLeftRunning;
+    PROCESS_INFORMATION stop{};
+    if (Launch(keySourceFolder + KeySourceFileName, keySourceFolder, stop, "--stop"))
+        EndProcess(stop);
     WaitForNoKeySource();
 }
 
@@ -508,7 +518,7 @@ struct Bench {
             ++misses;
         }
         bareKeys.Stop();
-        Stop(running);
+        Stop(running, program.folder);
     }
 
     // Each round starts the four programs in a rotated order, one at a time.
@@ -649,7 +659,7 @@ struct Bench {
                 KeyBlock("two", KeySourceWindowClassName, target, withHeld);
             else
                 misses += 2 * counts.keyEventsPerBlock;
-            Stop(twoRun);
+            Stop(twoRun, two.folder);
             BareKeys bareKeys;
             if (bareKeys.Start(floor.folder))
                 KeyBlock("bare", BareKeySourceClass, target, withHeld);
@@ -671,7 +681,7 @@ struct Bench {
             ++misses;
         }
         StopKeySource();
-        Stop(twoRun);
+        Stop(twoRun, two.folder);
         bareKeys.Stop();
         if (bareRun.window && floorRun.window)
             KeyEvents(bareRun.window);
@@ -689,6 +699,7 @@ struct Bench {
                 out << line;
             }
         out << "misses " << misses << "\n";
+        out << "leftrunning " << KeySourcesLeftRunning << "\n";
     }
 };
 
@@ -1283,9 +1294,16 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     for (const Samples& batch : batches)
         if (batch.count("misses"))
             misses += batch.at("misses").front();
+    double leftRunning = 0;
+    for (const Samples& batch : batches)
+        if (batch.count("leftrunning"))
+            leftRunning += batch.at("leftrunning").front();
     out << "## Stability\n\nThe largest spread of a ratio across the batches was " << Format("%.2f", worstSpread)
         << ". The machine's load average (1 minute) at the start of each batch: " << LoadText(report)
-        << ". Samples that timed out and were left out: " << Format("%.0f", misses) << ".\n"
+        << ". Samples that timed out and were left out: " << Format("%.0f", misses) << ". Key sources still\n"
+        << "running 3 s after their Hotkey.exe had ended (each then asked to end with `--stop`, so that the next\n"
+        << "start finds none): " << Format("%.0f", leftRunning) << " of " << report.Count("start.shown.two") + report.Count("start.shown.full")
+        << " starts and the key blocks' starts.\n"
         << "On a machine of two cores shared with other builds and Wine test runs the spread follows the\n"
         << "load: memory ratios hold exactly, ratios of start-up medians move by a few hundredths to a few\n"
         << "tenths between batches, and tail percentiles of latency by tenths, as they measure the\n"
