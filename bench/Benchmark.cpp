@@ -958,46 +958,47 @@ std::string FileSizeText(const std::string& path, double& bytes)
 // What was tried for a goal, told where it is missed (kept up to date by
 // hand with the levers pulled).
 const char* const StartUpLever =
-    "the tray icon is added once the shown window is idle (a one-shot timer) instead of inside the first "
-    "paint, which took input idle from 1.04-1.12x to 0.96-0.98x in trial runs. Since then, timed step by step "
-    "inside both programs against this benchmark's launch (50 starts): both reach WinMain 122 ms after the "
-    "launch; the design floor shows its window 57 ms later, the program 74 ms later. The first window a "
-    "process makes costs about 22 ms in either, and the combo box 13 ms in either; the program's extra steps "
-    "are its main window as a second top-level window beside the hidden application window (about 7 ms), "
-    "publishing the key source block (2 ms), reading the table and making its rows (3 ms) and setting up the "
-    "pictures and the title band (2 ms). Not taken: the application window owns the dialogs and keeps the "
-    "main window off the taskbar, the key source block holds the armed slots as the rows are made, and the "
-    "rows show with the window. Starting the key source 300 ms after the window shows instead of 10 ms gave "
-    "no change (248 against 249 ms).";
+    "the design floor now adds its tray icon as the program does (on the first timer message once the shown "
+    "window is idle), so neither start pays the shell's round trip before it is shown. The lever named before, "
+    "the hidden application window beside the main window (about 7 ms in the last step-by-step timing), is not "
+    "taken out: it owns the dialogs, so that they stay above the main window, and it carries the taskbar button "
+    "so that the main window, which lives in the notification area, shows none; without it the main window would "
+    "need an owner of its own or the tool-window style, which takes it out of Alt+Tab. A trial build without it "
+    "was made, but its start-up comparison did not finish on this machine's load: not measured yet.";
 const char* const WarmLever =
-    "the loop takes one GetMessage per message instead of PeekMessage and WaitMessage, and a move asks the "
-    "system for no metrics (0.21 ms per step under Wine, needed by a shrink alone): trial runs went from "
-    "1.32x to 1.05-1.09x. Left: the check that the window in front is not the desktop (its title), one "
-    "request to the Wine server more than the floor makes.";
+    "a move reads the desktop's bounds once until the monitors change (WM_DISPLAYCHANGE) instead of at every "
+    "key press: four system metrics, about 0.8 ms a press under Wine, which had taken this ratio from 1.05 to "
+    "1.55 in a trial batch once the moves were bounded; after it, 0.89-1.06 in trial batches. Left: the check "
+    "that the window in front is not the desktop (its title), one request to the Wine server more than the "
+    "floor makes.";
 const char* const KeyLever =
-    "the key source sends its masking key (for Alt and Win hotkeys) after the hook returns instead of inside "
-    "it, and the warm path above got faster: trial runs went from 1.41x to 1.11-1.23x. Left: the two masking "
-    "key events still pass through the system right when the program acts, which the bare hook does not send: "
-    "in a trial run of 2000 keys a key source sending no mask at all gave 1.08x (p50) and 1.22x (p95) against "
-    "1.34x and 1.45x with it. Not taken: the mask only where Ctrl is not held, or only at the Alt key-up; "
-    "whether a release opens a menu depends on the order the keys went down, and holding the Alt key-up back "
-    "until the mask is sent would leave Alt down whenever the system refuses the sent keys (a window with "
-    "more rights in front).";
+    "the key source posts the slot event first and then sends its masking key (for Alt combinations: a front "
+    "program that sees Alt pressed and released alone opens its menu), two key events through the system right "
+    "when the program acts, which the bare key source does not send; in an earlier trial on the hook path a key "
+    "source sending no mask at all gave 1.08x against 1.34x with it. Not tried on this path yet: the mask only "
+    "at the Alt key's release, which the hook sees while it runs.";
 const char* const HookPathLever =
-    "to be measured.";
+    "the key source's hook does more per key than the bare hook: its matcher keeps the held keys and the last "
+    "key's repeat timing (for key-ups the hook never sees) and asks the system's key state of held modifiers, "
+    "and the key source also takes every key as raw input (its watch for a lost hook), a second message per key "
+    "on its thread. The time inside the hook (its p50 in the table above) is most of the difference. Not tried "
+    "yet: the raw-input watch only while no hook call came for a while.";
 const char* const IdleLever =
-    "the attached key source waits on the program's process (a thread-pool wait) instead of a 500 ms poll "
-    "(50-60 ms per minute before). Under Wine it must still fetch a message every 4.5 s, or Wine takes its "
-    "thread for hung and passes the next key by its hook: that empty timer message is what is charged here. "
-    "On Windows no timer runs: the key source's test runs it as Windows needs it (--hook-as-windows) and "
-    "counts no wake in 6.5 s once attached.";
+    "measured as the key source runs on Windows (--hook-as-windows): attached, it waits on the program's "
+    "process and sets no timer. Under Wine it must fetch a message every 4 s, or Wine takes its thread for hung "
+    "and passes the next key by its hook, and it looks at the front window every 200 ms, as Wine raises no "
+    "front-window events for other processes.";
 const char* const HookLever =
-    "the hook only matches and posts (the masking key went out of it: p99 from about 5 ms to 0.5 ms). Each "
-    "post and each CallNextHookEx is a request to the Wine server, whose queue the benchmark's own look for "
-    "the moved window shares; the tail follows that queue more than the hook's own work. In trial runs of 2000 "
-    "keys against 633 us: 441 us with no masking key sent, 540 us without the check for a lost modifier key-up "
-    "(one key-state request per held modifier); both are kept, as they keep menus from opening and keys from "
-    "sticking.";
+    "the hook only matches and posts; each post and each CallNextHookEx is a request to the Wine server, whose "
+    "queue the benchmark's own look for the moved window shares, so the tail follows that queue more than the "
+    "hook's own work.";
+const char* const KeySourceSizeLever =
+    "the wide-string code of the C++ library went out of the key source (139 KB to 115 KB): it hashes the front "
+    "program's file name in place. Left: the narrow-string code (about 22 KB), linked in by its option parsing "
+    "and a test switch's program name; taking it out means parsing the command line without std::string.";
+const char* const ProgramSizeLever =
+    "Hotkey.exe grew by about 90 KB with the settings file, the Fn-key and pass-through menus and their notices; "
+    "not looked into yet.";
 
 // ---------------------------------------------------------------- the chart
 
@@ -1096,7 +1097,7 @@ bool Met(const Goal& goal)
 
 void WriteGoals(std::ostream& out, const std::vector<Goal>& goals)
 {
-    out << "## Goals\n\nA goal measured per batch is met when it holds in at least two of three batches.\n\n"
+    out << "## Goals\n\nA goal measured per batch is met when it holds in at least two thirds of the batches.\n\n"
         << "| goal | measured | per batch | met |\n|---|---|---|---|\n";
     std::string reasons;
     for (const Goal& goal : goals) {
@@ -1257,7 +1258,9 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
     auto ratio = [](const char* program, const char* floorName, double fraction) {
         return RatioRow{"", program, floorName, "", fraction, 1, ""};
     };
-    auto fixed = [](const char* text, double measured, double limit) { return Goal{text, measured, limit, "", 0, 0, ""}; };
+    auto fixed = [](const char* text, double measured, double limit, const char* lever = "") {
+        return Goal{text, measured, limit, "", 0, 0, lever};
+    };
     std::vector<Goal> goals = {
         goal("start-up to shown <= 1.05x the design floor (p50)", ratio("start.shown.two", "start.shown.floor", 0.5),
              1.05, StartUpLever),
@@ -1281,11 +1284,11 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
              HookLever),
         AbsoluteGoal(report, "release to the last step of a held key <= one 10 ms repeat tick (p50, in ms)",
                      "held.release.two", 0.5, 1000, 10),
-        AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0),
+        AbsoluteGoal(report, "idle CPU of HotkeyKeys.exe = 0 ms per minute", "idle.keys", 0.5, 1000, 0, IdleLever),
         AbsoluteGoal(report, "idle CPU of Hotkey.exe = 0 ms per minute", "idle.two", 0.5, 1000, 0),
     };
-    goals.push_back(fixed("`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0));
-    goals.push_back(fixed("`HotkeyKeys.exe` under 100 KB (in KB)", keysBytes / 1024, 99.999));
+    goals.push_back(fixed("`Hotkey.exe` under 1 MB (in MB)", exeBytes / 1048576, 1.0, ProgramSizeLever));
+    goals.push_back(fixed("`HotkeyKeys.exe` under 100 KB (in KB)", keysBytes / 1024, 99.999, KeySourceSizeLever));
     goals.push_back(fixed("`HotkeyTable.exe` under 1 MB (in MB)", tableBytes / 1048576, 1.0));
     goals.push_back(fixed("release binaries carrying symbols (count)",
                           double(std::count(withSymbols.begin(), withSymbols.end(), ',') + !withSymbols.empty()), 0));
