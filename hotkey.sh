@@ -10,6 +10,10 @@
 #   ./hotkey.sh test     install what is missing, build, run every test under Wine
 #   ./hotkey.sh bench    measure the performance figures into docs/benchmarks.md
 #                        (bench quick: one short batch into build/bench-quick/)
+#   ./hotkey.sh bench soak   a week of use in minutes (key source kills, dropped
+#                        hooks, pauses, table changes, slot events): the
+#                        release's resources before and after, into docs/soak.md
+#                        (bench soak quick: a hundredth, into build/soak-quick/)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -218,6 +222,7 @@ measured_commit() {
 # `bench quick`: one batch of a tenth of the samples, to try a change; written
 # to build/bench/ instead of docs/.
 verb_bench() {
+    if [ "${1:-}" = soak ]; then shift; verb_soak "$@"; return; fi
     local quick="" count=3 out_dir="$ROOT/docs"
     if [ "${1:-}" = quick ]; then
         quick=quick count=1 out_dir="$BUILD/bench-quick"
@@ -253,6 +258,33 @@ verb_bench() {
         { echo; cat "$ROOT/docs/soak.md"; } >>"$out_dir/benchmarks.md"
     fi
     cat "$out_dir/benchmarks.md"
+}
+
+# `bench soak`: the release in a folder of its own, started as a user starts
+# it, under about twenty minutes of use; `bench soak quick` does a hundredth
+# of it, written to build/soak-quick/ instead of docs/.
+verb_soak() {
+    local quick="" out_dir="$ROOT/docs" soak="$BUILD/soak" release="$BUILD/release" commit status=0
+    if [ "${1:-}" = quick ]; then
+        quick=quick out_dir="$BUILD/soak-quick"
+    fi
+    mkdir -p "$out_dir"
+    build_all
+    trap stop_wine_and_display EXIT
+    start_xvfb "$BUILD/soak-display"
+    make_prefix "$BUILD/soak-prefix"
+    start_wineserver
+    keep_desktop_alive
+    commit=$(measured_commit)
+    rm -rf "$soak" && mkdir -p "$soak"
+    cp "$release/Hotkey.exe" "$release/HotkeyRC.dll" "$release/HotkeyKeys.exe" "$soak/"
+    say "Soak run (load $(cut -d' ' -f1-3 /proc/loadavg))"
+    wine "$BUILD/bench-programs/soak.exe" "$(winepath -w "$soak")" "$(winepath -w "$out_dir/soak.md")" "$commit" \
+        $quick </dev/null || status=$?
+    stop_wine_and_display
+    trap - EXIT
+    [ -f "$out_dir/soak.md" ] && cat "$out_dir/soak.md"
+    return "$status"
 }
 
 # ---------------------------------------------------------------- run and stop
@@ -376,5 +408,5 @@ case "${1:-}" in
     package) verb_package ;;
     test) shift; verb_test "$@" ;;
     bench) shift; verb_bench "$@" ;;
-    *) say "usage: $0 run [--normal ...] | stop | package | test [ctest options, e.g. -R e2e] | bench [quick]"; exit 2 ;;
+    *) say "usage: $0 run [--normal ...] | stop | package | test [ctest options, e.g. -R e2e] | bench [quick | soak [quick]]"; exit 2 ;;
 esac
