@@ -19,7 +19,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 BUILD="${HOTKEY_BUILD_DIR:-$ROOT/build}"
 DEPS="$BUILD/deps"
-JPEG_PREFIX="$DEPS/libjpeg-turbo-install"
+JPEG_PREFIX="$DEPS/libjpeg-turbo-plain"
 PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth cmake make nasm googletest
           dpkg-dev xdotool imagemagick clang-14 libclang-rt-14-dev)
 
@@ -60,6 +60,9 @@ ensure_source_entry() {
     apt-get update -qq
 }
 
+# Without its SIMD code: the skins are three small pictures decoded once
+# (0.8 ms instead of 0.4 ms for the largest, measured under Wine), and the SIMD
+# tables, the encoder's among them, would be a fifth of Hotkey.exe.
 build_libjpeg() {
     [ -f "$JPEG_PREFIX/lib/cmake/libjpeg-turbo/libjpeg-turboConfig.cmake" ] && return 0
     say "Building libjpeg-turbo for Windows from the Debian source package"
@@ -73,7 +76,7 @@ build_libjpeg() {
     local src
     src=$(find "$DEPS/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
     cmake -S "$src" -B "$DEPS/libjpeg-turbo-build" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DCMAKE_BUILD_TYPE=Release \
+        -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$JPEG_PREFIX" >/dev/null
     cmake --build "$DEPS/libjpeg-turbo-build" -j"$(nproc)" >/dev/null
     cmake --install "$DEPS/libjpeg-turbo-build" >/dev/null
