@@ -504,9 +504,11 @@ public:
     {
         ReadKeyboardRepeat();
         // Started by a program that may end before this one attaches: it
-        // then ends too, and never serves the next program's window.
-        if (withProgram_)
-            programEnd_.StartForProcess(window_, program_);
+        // then ends too, and never serves the next program's window. A
+        // program gone before the watch could start is ended as well: no
+        // window of it will come to serve.
+        if (withProgram_ && !programEnd_.StartForProcess(window_, program_))
+            PostQuitMessage(0);
     }
 
     // True when the key is kept from every window.

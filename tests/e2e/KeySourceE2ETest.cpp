@@ -644,6 +644,55 @@ TEST(KeySourceLifetimeE2ETest, RunsBeforeAndAfterTheProgramAsTheOneKeySourceOfTh
     EXPECT_TRUE(source->Ended(20000, exitCode)) << "--stop ends the running key source";
 }
 
+// Started for a program that was gone before the key source could watch it
+// (the program was ended while its key source was still starting).
+TEST(KeySourceLifetimeE2ETest, AKeySourceWhoseProgramEndedBeforeItStartedEndsToo)
+{
+    EnterPrivateDesktop("HotkeyKeysE2E");
+    WaitUntil([] { return !MutexExists(KeySourceInstanceMutexName); }, 60000);
+    // The program that starts it: a process that waits, ended below.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION program{};
+    std::string waiter = "cmd.exe /k";
+    ASSERT_TRUE(CreateProcessA(nullptr, waiter.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &program));
+    CloseHandle(program.hThread);
+
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<char> attributes(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    ASSERT_TRUE(InitializeProcThreadAttributeList(list, 1, 0, &size));
+    ASSERT_TRUE(UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &program.hProcess,
+                                          sizeof program.hProcess, nullptr, nullptr));
+    const std::string release = ReleaseHotkeyExe();
+    const std::string keySource = release.substr(0, release.rfind('\\') + 1) + "HotkeyKeys.exe";
+    std::string commandLine = "\"" + keySource + "\" --with-program";
+    STARTUPINFOEXA extended{};
+    extended.StartupInfo.cb = sizeof extended;
+    extended.lpAttributeList = list;
+    PROCESS_INFORMATION source{};
+    const BOOL started = CreateProcessA(keySource.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                        CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                        &extended.StartupInfo, &source);
+    DeleteProcThreadAttributeList(list);
+    TerminateProcess(program.hProcess, 0);
+    WaitForSingleObject(program.hProcess, 10000);
+    CloseHandle(program.hProcess);  // the program is gone: no handle keeps it
+    ASSERT_TRUE(started);
+    ResumeThread(source.hThread);
+    CloseHandle(source.hThread);
+
+    EXPECT_EQ(WaitForSingleObject(source.hProcess, 10000), WAIT_OBJECT_0)
+        << "no window of its program will come: it ends";
+    DWORD exitCode = 99;
+    GetExitCodeProcess(source.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    TerminateProcess(source.hProcess, 1);
+    CloseHandle(source.hProcess);
+}
+
 // How many times the key source woke only to keep its hook alive.
 LRESULT IdleWakes()
 {
