@@ -958,13 +958,13 @@ std::string FileSizeText(const std::string& path, double& bytes)
 // What was tried for a goal, told where it is missed (kept up to date by
 // hand with the levers pulled).
 const char* const StartUpLever =
-    "the design floor now adds its tray icon as the program does (on the first timer message once the shown "
-    "window is idle), so neither start pays the shell's round trip before it is shown. The lever named before, "
-    "the hidden application window beside the main window (about 7 ms in the last step-by-step timing), is not "
-    "taken out: it owns the dialogs, so that they stay above the main window, and it carries the taskbar button "
-    "so that the main window, which lives in the notification area, shows none; without it the main window would "
-    "need an owner of its own or the tool-window style, which takes it out of Alt+Tab. A trial build without it "
-    "was made, but its start-up comparison did not finish on this machine's load: not measured yet.";
+    "the design floor adds its tray icon as the program does (on the first timer message once the shown window "
+    "is idle), so neither start pays the shell's round trip before it is shown. The lever left is the hidden "
+    "application window beside the main window; tried: a build without it started 1.02x and 1.04x the design "
+    "floor where this build started 1.12x and 1.13x (two rounds of 12 starts each, interleaved, on an idle "
+    "machine). It stays: it owns the main window and through it the dialogs, which is the documented way to keep "
+    "a window off the taskbar while it stays in Alt+Tab; without it the main window shows a taskbar button, or "
+    "with the tool-window style leaves Alt+Tab, and the tray's minimize loses the window it animates to.";
 const char* const WarmLever =
     "a move reads the desktop's bounds once until the monitors change (WM_DISPLAYCHANGE) instead of at every "
     "key press: four system metrics, about 0.8 ms a press under Wine, which had taken this ratio from 1.05 to "
@@ -973,16 +973,19 @@ const char* const WarmLever =
     "floor makes.";
 const char* const KeyLever =
     "the key source posts the slot event first and then sends its masking key (for Alt combinations: a front "
-    "program that sees Alt pressed and released alone opens its menu), two key events through the system right "
-    "when the program acts, which the bare key source does not send; in an earlier trial on the hook path a key "
-    "source sending no mask at all gave 1.08x against 1.34x with it. Not tried on this path yet: the mask only "
-    "at the Alt key's release, which the hook sees while it runs.";
+    "program that sees Alt pressed and released with no key between opens its menu), two key events through the "
+    "system right when the program acts, which the bare key source does not send. Tried: a key source sending no "
+    "mask gave 1.07x and 0.96x (p50) where this one gave 1.09x and 1.21x in the same short trial batches, so the "
+    "mask is the difference. A mask sent at the first look at the key (10 ms on) instead was built and dropped: "
+    "with the look that much sooner, a second press of the same hotkey whose key-up the key state did not show "
+    "yet was taken for a repeat (an end-to-end test's quick double press). The mask stays at the press: a menu "
+    "opened by a hotkey is worse than a few milliseconds.";
 const char* const HookPathLever =
     "the key source's hook does more per key than the bare hook: its matcher keeps the held keys and the last "
-    "key's repeat timing (for key-ups the hook never sees) and asks the system's key state of held modifiers, "
-    "and the key source also takes every key as raw input (its watch for a lost hook), a second message per key "
-    "on its thread. The time inside the hook (its p50 in the table above) is most of the difference. Not tried "
-    "yet: the raw-input watch only while no hook call came for a while.";
+    "key's repeat timing (for key-ups the hook never sees) and asks the system's key state of held modifiers. "
+    "Tried: a key source without its raw-input watch for a lost hook (a second message per key on its thread) "
+    "gave 1.02x and 1.13x (p50) where this one gave 0.98x and 1.06x in the same short trial batches: not the "
+    "cost, so the watch stays. The rest follows the machine's load more than the hook.";
 const char* const IdleLever =
     "measured as the key source runs on Windows (--hook-as-windows): attached, it waits on the program's "
     "process and sets no timer. Under Wine it must fetch a message every 4 s, or Wine takes its thread for hung "
@@ -993,12 +996,12 @@ const char* const HookLever =
     "queue the benchmark's own look for the moved window shares, so the tail follows that queue more than the "
     "hook's own work.";
 const char* const KeySourceSizeLever =
-    "the wide-string code of the C++ library went out of the key source (139 KB to 115 KB): it hashes the front "
-    "program's file name in place. Left: the narrow-string code (about 22 KB), linked in by its option parsing "
-    "and a test switch's program name; taking it out means parsing the command line without std::string.";
+    "the key source is built for size (-Os; 115 KB to 89 KB) and without the C++ library's wide-string code "
+    "(it hashes the front program's file name in place).";
 const char* const ProgramSizeLever =
-    "Hotkey.exe grew by about 90 KB with the settings file, the Fn-key and pass-through menus and their notices; "
-    "not looked into yet.";
+    "Hotkey.exe no longer links the C++ library's name demangler (its own handler tells an uncaught fault in a "
+    "message box; 45 KB) and its picture decoder is built without SIMD code, whose tables included the encoder's "
+    "(175 KB; the largest skin decodes in 0.8 ms instead of 0.4 ms).";
 
 // ---------------------------------------------------------------- the chart
 

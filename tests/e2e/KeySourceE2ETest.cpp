@@ -154,6 +154,7 @@ public:
     {
         return std::any_of(keys_.begin(), keys_.end(), [&](const Key& k) { return k.VirtualKey == virtualKey; });
     }
+    const std::vector<Key>& Keys() const { return keys_; }
     const Key* FirstDown(UINT virtualKey) const
     {
         for (const Key& k : keys_)
@@ -592,6 +593,25 @@ TEST_F(KeySourceE2ETest, ASwallowedAltKeyOpensNoMenuAndABareAltTapStillDoes)
     EXPECT_EQ(MenuKeyCounter::Count, 0) << "the release of Alt after a swallowed key opened the menu";
     PressKeys({VK_LMENU});
     EXPECT_TRUE(PumpUntil([] { return MenuKeyCounter::Count == 1; }, 5000)) << "a bare Alt tap asks for the menu";
+}
+
+// Held as a hand holds it, Alt+M gets its mask while Alt is still down: a
+// key of no meaning between Alt's press and release, which keeps the menu shut.
+TEST_F(KeySourceE2ETest, AHeldRegisteredAltHotkeyGetsItsMaskBeforeAltComesUp)
+{
+    KeyRecorder front;
+    HoldKeys({VK_LMENU, 'M'});
+    PumpUntil([] { return false; }, 300);
+    ReleaseKeys({VK_LMENU, 'M'});
+    front.Collect(VK_MENU);
+    const auto& keys = front.Keys();
+    const auto altUp = std::find_if(keys.begin(), keys.end(), [](const KeyRecorder::Key& k) {
+        return k.VirtualKey == VK_MENU && (k.Message == WM_KEYUP || k.Message == WM_SYSKEYUP);
+    });
+    ASSERT_NE(altUp, keys.end());
+    EXPECT_TRUE(std::any_of(keys.begin(), altUp, [](const KeyRecorder::Key& k) {
+        return k.VirtualKey != VK_MENU && k.VirtualKey != 'M';
+    })) << "no key came between Alt's press and its release";
 }
 
 // The key source on its own: before the program, after it, once per session.
