@@ -8,6 +8,7 @@
 // window in front as Hotkey.exe does. It times its hook the way the key
 // source does and answers the benchmark the same way (HookTimesMessage).
 // Ends on WM_CLOSE.
+#include "platform/HookTimes.h"
 #include "platform/ProgramNames.h"
 
 #include <windows.h>
@@ -34,37 +35,6 @@ void PostSlotEvent(int slot, bool up)
 
 // ---------------------------------------------------------------- hook times
 
-struct HookTimes {
-    LARGE_INTEGER frequency{};
-    std::vector<LRESULT> nanoseconds;
-    bool on = false;
-
-    static LONGLONG Now()
-    {
-        LARGE_INTEGER counter;
-        QueryPerformanceCounter(&counter);
-        return counter.QuadPart;
-    }
-    void Add(LONGLONG begin)
-    {
-        if (nanoseconds.size() < nanoseconds.capacity())
-            nanoseconds.push_back(LRESULT((Now() - begin) * 1000000000 / frequency.QuadPart));
-    }
-    LRESULT Answer(WPARAM question, LPARAM index)
-    {
-        if (question == 0) {
-            QueryPerformanceFrequency(&frequency);
-            nanoseconds.clear();
-            nanoseconds.reserve(1 << 15);
-            on = true;
-        }
-        if (question == 1)
-            return LRESULT(nanoseconds.size());
-        if (question == 2 && index >= 0 && size_t(index) < nanoseconds.size())
-            return nanoseconds[size_t(index)];
-        return 0;
-    }
-};
 HookTimes Times;
 
 // ---------------------------------------------------------------- the hook
@@ -92,7 +62,7 @@ LRESULT HandleKey(int code, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK KeyboardProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (!Times.on)
+    if (!Times.On())
         return HandleKey(code, wParam, lParam);
     const LONGLONG begin = HookTimes::Now();
     const LRESULT result = HandleKey(code, wParam, lParam);

@@ -21,6 +21,7 @@
 #include "keysource/FrontWindow.h"
 #include "keysource/KeySourceOptions.h"
 #include "keysource/RegisteredHotkeys.h"
+#include "platform/HookTimes.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -151,45 +152,6 @@ bool RunsUnderWine()
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
-
-// The time the hook spends on each key, kept only while the benchmark asks.
-class HookTimes {
-public:
-    void Start()
-    {
-        QueryPerformanceFrequency(&frequency_);
-        nanoseconds_.clear();
-        nanoseconds_.reserve(1 << 15);
-        on_ = true;
-    }
-    bool On() const { return on_; }
-    static LONGLONG Now()
-    {
-        LARGE_INTEGER counter;
-        QueryPerformanceCounter(&counter);
-        return counter.QuadPart;
-    }
-    void Add(LONGLONG begin)
-    {
-        if (nanoseconds_.size() < nanoseconds_.capacity())
-            nanoseconds_.push_back(LRESULT((Now() - begin) * 1000000000 / frequency_.QuadPart));
-    }
-    LRESULT Answer(WPARAM question, LPARAM index)
-    {
-        if (question == 0)
-            Start();
-        if (question == 1)
-            return LRESULT(nanoseconds_.size());
-        if (question == 2 && index >= 0 && size_t(index) < nanoseconds_.size())
-            return nanoseconds_[size_t(index)];
-        return 0;
-    }
-
-private:
-    bool on_ = false;
-    LARGE_INTEGER frequency_{};
-    std::vector<LRESULT> nanoseconds_;
-};
 
 // Put in only while something needs it; counted, so a test can see it was
 // put in again.
