@@ -549,15 +549,26 @@ struct Bench {
     // asked to end and one without Wine's keep-alive and front-window
     // timers (--hook-as-windows) takes its place, attached to the program
     // (started by hand, as it stays until asked to end).
+    // The program keeps a key source running: the one it starts again when
+    // asked to end may come first, and ours then ends as the second. Tried
+    // until ours is the one up.
     bool KeySourceAsOnWindows()
     {
-        StopKeySource();
-        PROCESS_INFORMATION keys{};
-        if (!Launch(two.folder + KeySourceFileName, two.folder, keys, "--fn-key apps --hook-as-windows"))
-            return false;
-        CloseHandle(keys.hThread);
-        CloseHandle(keys.hProcess);
-        return WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            StopKeySource();
+            PROCESS_INFORMATION keys{};
+            if (!Launch(two.folder + KeySourceFileName, two.folder, keys, "--fn-key apps --hook-as-windows"))
+                return false;
+            CloseHandle(keys.hThread);
+            WaitFor([] { return FindWindowA(KeySourceWindowClassName, nullptr) != nullptr; }, 10);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(FindWindowA(KeySourceWindowClassName, nullptr), &owner);
+            const bool ours = owner == keys.dwProcessId && WaitForSingleObject(keys.hProcess, 0) == WAIT_TIMEOUT;
+            CloseHandle(keys.hProcess);
+            if (ours)
+                return true;
+        }
+        return false;
     }
 
     // Both programs with their key sources, all idle.
