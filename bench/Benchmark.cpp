@@ -16,6 +16,7 @@
 
 #include "table/TableCodec.h"
 #include "bench/FloorStep.h"
+#include "bench/BenchFolders.h"
 #include "platform/ProgramNames.h"
 
 #include <algorithm>
@@ -1380,13 +1381,6 @@ int RunBatch(const std::string& benchDir, const std::string& samplesFile, bool q
     bench.Write(samplesFile);
     std::printf("batch done, %d samples left out\n", bench.misses);
     return 0;
-}
-
-std::string WithBackslash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
 }
 
 }  // namespace

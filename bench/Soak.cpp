@@ -13,6 +13,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "bench/BenchFolders.h"
 #include "platform/ProgramNames.h"
 #include "table/TableCodec.h"
 
@@ -1109,13 +1110,6 @@ int RunSoak(const std::string& folder, const std::string& output, const std::str
     WriteKeeperAndKeys(out, soak, checks, Now() - begin);
     std::printf("soak written to %s\n", output.c_str());
     return 0;
-}
-
-std::string WithBackslash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\')
-        folder += '\\';
-    return folder;
 }
 
 }  // namespace
