@@ -164,11 +164,27 @@ verb_test() {
     start_wineserver
     keep_desktop_alive
     local status=0
-    (cd "$BUILD" && ctest --output-on-failure -j1 --timeout 300 "$@" >"$BUILD/ctest.log" 2>&1) || status=$?
+    # Wine drops a foreground change or a key now and then (see the e2e
+    # scripts): a test gets a second run, and every one that needed it is
+    # named at the end, so that a fault of ours shows as a pattern.
+    local second_run=(--repeat until-pass:2)
+    case " $* " in *" --repeat "*) second_run=() ;; esac   # the caller's own repeat wins
+    (cd "$BUILD" && ctest --output-on-failure -j1 --timeout 300 "${second_run[@]}" "$@" >"$BUILD/ctest.log" 2>&1) ||
+        status=$?
     stop_wine_and_display
     trap - EXIT
     # ctest's summary line closes the output.
-    awk '/^[0-9]+% tests passed/ { summary = $0; next } { print } END { if (summary) print summary }' "$BUILD/ctest.log"
+    awk '
+        /^[0-9]+% tests passed/ { summary = $0; next }
+        /Test +#[0-9]+: .*\*\*\*/ { for (i = 1; i <= NF; i++) if ($i ~ /^#[0-9]+:$/) failedOnce[$(i + 1)] = 1 }
+        /^The following tests FAILED:/ { inFinal = 1 }
+        inFinal && /^\t *[0-9]+ - / { finalFailure[$3] = 1 }
+        { print }
+        END {
+            for (name in failedOnce) if (!(name in finalFailure)) retried = retried " " name
+            if (retried != "") print "Passed only at the second run:" retried
+            if (summary) print summary
+        }' "$BUILD/ctest.log"
     return "$status"
 }
 

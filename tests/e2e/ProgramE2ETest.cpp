@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include <commctrl.h>
 
@@ -131,6 +132,27 @@ HWND ChildOfClass(HWND parent, const char* className)
     return FindWindowExA(parent, nullptr, className, nullptr);
 }
 
+// The classes of a program's shown windows, to say what stood in the way.
+std::string ShownWindowsOf(DWORD processId)
+{
+    struct Search {
+        DWORD processId;
+        std::string classes;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) {
+            auto* s = reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[64] = "";
+            if (owner == s->processId && IsWindowVisible(window) && GetClassNameA(window, name, sizeof name))
+                s->classes += std::string(s->classes.empty() ? "" : ", ") + name;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.classes;
+}
+
 // Answers a warning of the program with its default button.
 bool AnswerWarning(const ProgramRun& run)
 {
@@ -168,7 +190,8 @@ TEST(ProgramE2ETest, AHotkeyAddedThroughTheDialogIsKeptAndShownAtTheNextStart)
     ClickClient(dialog, 156, 144);  // Apply
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(dialog); }));
     // In the file at once, and still there when the program dies without its end.
-    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(run.Folder() + "Hotkey.tbl").size() == 96u + 128u; }));
+    EXPECT_TRUE(WaitUntil([&] { return ReadWholeFile(run.Folder() + "Hotkey.tbl").size() == 96u + 128u; }))
+        << "shown: " << ShownWindowsOf(run.Process()->Id());
     run.Process()->Kill();
 
     const std::vector<uint8_t> saved = ReadWholeFile(run.Folder() + "Hotkey.tbl");

@@ -42,9 +42,12 @@ fail() {
 }
 
 # Polls a command for up to 10 seconds.
-eventually() {
-    local i
-    for i in $(seq 1 50); do
+eventually() { eventually_within 10 "$@"; }
+# Polls a command for up to SECONDS seconds.
+eventually_within() {
+    local i tries=$(($1 * 5))
+    shift
+    for i in $(seq 1 "$tries"); do
         "$@" && return 0
         sleep 0.2
     done

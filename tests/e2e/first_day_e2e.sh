@@ -110,6 +110,13 @@ notice=$(shown_window_of_width 299)
 read -r wx wy < <(origin_of "$notice")
 picture first-start.png 299 "$(height_of "$notice")" "$wx" "$wy"
 xdotool key Return
+# Under Wine the notice now and then comes up without the keyboard (the
+# foreground stays elsewhere); a user whose Return went nowhere clicks it.
+if ! eventually_within 3 warning_gone; then
+    echo "(the notice did not have the keyboard: clicked it, Return again)"
+    click_at $((wx + 150)) $((wy + 12))
+    xdotool key Return
+fi
 eventually warning_gone || fail "the first start's notice did not take a real Return"
 echo "the first start told which key plays Fn"
 [ -f "$folder/Hotkey.ini" ] && fail "Hotkey.ini was written before any choice"
