@@ -63,25 +63,6 @@ void PressKeys(std::initializer_list<WORD> keys)
     ReleaseKeys(keys);
 }
 
-// Under Wine a change of the foreground asked from another process is now
-// and then lost when another window was just activated; it is asked again,
-// as a user clicks a second time.
-bool BringToFront(HWND window)
-{
-    ULONGLONG lastAsked = 0;
-    return PumpUntil(
-        [&] {
-            if (GetForegroundWindow() == window)
-                return true;
-            if (GetTickCount64() - lastAsked >= 250) {
-                SetForegroundWindow(window);
-                lastAsked = GetTickCount64();
-            }
-            return false;
-        },
-        5000);
-}
-
 // Waits (for at most a few seconds) until a moving window has stood still
 // for a while; then one of its edges.
 LONG SettledEdge(HWND window, LONG RECT::*edge)

@@ -64,8 +64,7 @@ TEST(ProgramE2ETest, KeySourceEventsMoveStartAndAskAsTheTableSays)
     ProgramRun run(Table(recorder));
     ASSERT_TRUE(run.Start());
     HWND main = run.MainWindow();
-    SetForegroundWindow(main);
-    WaitUntil([&] { return GetForegroundWindow() == main; });
+    BringToFront(main);
     // Its key source, as it attaches, ends any repeat a key source before it
     // left behind: the test's own events come after that.
     ASSERT_TRUE(WaitUntil([] { return KeySourceBlock::Open(KeySourceBlockBaseName).KeySourceProcess() != 0; }));

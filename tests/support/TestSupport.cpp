@@ -106,6 +106,25 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
     return true;
 }
 
+// Under Wine a change of the foreground asked from another process is now
+// and then lost when another window was just activated; it is asked again,
+// as a user clicks a second time.
+bool BringToFront(HWND window)
+{
+    ULONGLONG lastAsked = 0;
+    return PumpUntil(
+        [&] {
+            if (GetForegroundWindow() == window)
+                return true;
+            if (GetTickCount64() - lastAsked >= 250) {
+                SetForegroundWindow(window);
+                lastAsked = GetTickCount64();
+            }
+            return false;
+        },
+        5000);
+}
+
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs)
 {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;

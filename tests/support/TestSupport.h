@@ -39,6 +39,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 // Handles the calling thread's messages while waiting.
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
+// Brings a window to the front, asking again until it is there (5 s at most).
+bool BringToFront(HWND window);
+
 // The folder of the running test program, with a trailing backslash.
 std::string TestProgramFolder();
 
