@@ -992,6 +992,21 @@ void CALLBACK OnDesktopSwitch(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWO
     ReleaseOnDesktopSwitch();
 }
 
+// Takes the copies of a message still queued. The system hands out a pending
+// WM_QUIT whatever the filter: one found here is put back and false returned,
+// else the key source would outlive the program that asked it to end.
+bool DropLaterCopies(HWND window, UINT message)
+{
+    MSG later;
+    while (PeekMessageA(&later, window, message, message, PM_REMOVE)) {
+        if (later.message == WM_QUIT) {
+            PostQuitMessage(int(later.wParam));
+            return false;
+        }
+    }
+    return true;
+}
+
 LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -999,15 +1014,11 @@ LRESULT CALLBACK KeySourceWindowProc(HWND window, UINT message, WPARAM wParam, L
         if (Running)
             Running->OnHotkey(int(wParam));
         return 0;
-    case KeySourceSlotsChangedMessage: {
+    case KeySourceSlotsChangedMessage:
         // A burst of changes is taken in one look.
-        MSG later;
-        while (PeekMessageA(&later, window, KeySourceSlotsChangedMessage, KeySourceSlotsChangedMessage, PM_REMOVE))
-            ;
-        if (Running)
+        if (DropLaterCopies(window, KeySourceSlotsChangedMessage) && Running)
             Running->OnSlotsChanged();
         return 0;
-    }
     case KeySourceProgramEndedMessage:
         if (Running)
             Running->OnProgramEnded();

@@ -707,6 +707,39 @@ TEST(KeySourceLifetimeE2ETest, AKeySourceWhoseProgramEndedBeforeItStartedEndsToo
     CloseHandle(source.hProcess);
 }
 
+// A closing program tells its key source that its window goes, and its
+// last change of the slots is news still queued behind that: the key
+// source asked to end must end, not wait for ever for a program that is gone
+// (the next start would find the session's key source taken). The key
+// source is held still while both are posted, so they wait in its queue
+// together as they do when the program closes.
+TEST(KeySourceLifetimeE2ETest, AKeySourceEndsWithItsProgramThoughNewsOfTheSlotsIsStillQueued)
+{
+    EnterPrivateDesktop("HotkeyKeysE2E");
+    WaitUntil([] { return !MutexExists(KeySourceInstanceMutexName); }, 60000);
+    auto run = StartProgram(LifetimeTable(CopyRecorder()));
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return KeySourceWindow() != nullptr; })) << "Hotkey.exe started no key source";
+    ASSERT_TRUE(KeysReachTheProgram(run->MainWindow())) << "the key source did not attach";
+
+    DWORD processId = 0;
+    const DWORD threadId = GetWindowThreadProcessId(KeySourceWindow(), &processId);
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_NE(process, nullptr);
+    ASSERT_NE(SuspendThread(thread), DWORD(-1));
+    PostMessageA(KeySourceWindow(), KeySourceProgramEndsMessage, WPARAM(run->MainWindow()), 0);
+    PostMessageA(KeySourceWindow(), KeySourceSlotsChangedMessage, 0, 0);
+    ResumeThread(thread);
+    CloseHandle(thread);
+
+    EXPECT_EQ(WaitForSingleObject(process, 10000), WAIT_OBJECT_0) << "the key source stayed after it was told to end";
+    TerminateProcess(process, 1);
+    CloseHandle(process);
+    EXPECT_TRUE(run->Close());
+}
+
 // How many times the key source woke only to keep its hook alive.
 LRESULT IdleWakes()
 {

@@ -10,10 +10,42 @@ release="$1"; programs="$2"; work="$3"
 export WINEPREFIX="$work/session-prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 program="$work/session-program"
-rm -rf "$WINEPREFIX" "$program"
+
+# The Wine processes of the throw-away prefix, known by their environment. A
+# run ended at its timeout cleans up nothing, and a program the session's end
+# was still starting comes up after the server has gone; left running, they
+# keep a desktop of their own on the shared display and take the front and the
+# keys of the tests after this one.
+prefix_processes() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}; pid=${pid%/environ}
+        case "$(readlink "/proc/$pid/exe" 2>/dev/null)" in */wine/*) ;; *) continue ;; esac
+        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
+    done
+}
+# Ends every one of them, then removes the prefix: only once none has shown up
+# for a second can no late one make the prefix again.
+end_prefix() {
+    wineserver -k >/dev/null 2>&1 || true
+    local pids quiet=0
+    for _ in $(seq 1 100); do
+        pids=$(prefix_processes)
+        if [ -n "$pids" ]; then
+            quiet=0
+            # shellcheck disable=SC2086
+            kill -9 $pids 2>/dev/null || true
+        elif [ $((quiet += 1)) -ge 5 ]; then
+            break
+        fi
+        sleep 0.2
+    done
+    rm -rf "$WINEPREFIX"
+}
+end_prefix
+rm -rf "$program"
 mkdir -p "$WINEPREFIX" "$program"
-cleanup() { wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"; }
-trap cleanup EXIT
+trap end_prefix EXIT
 
 wineboot -i >/dev/null 2>&1 </dev/null
 wineserver -w
