@@ -977,6 +977,14 @@ const char* const StartUpLever =
     "machine). It stays: it owns the main window and through it the dialogs, which is the documented way to keep "
     "a window off the taskbar while it stays in Alt+Tab; without it the main window shows a taskbar button, or "
     "with the tool-window style leaves Alt+Tab, and the tray's minimize loses the window it animates to.";
+const char* const MemoryLever =
+    "the key source asks the system whether a full-screen program, a full-screen Direct3D program or the "
+    "presentation mode is on (SHQueryUserNotificationState) at each change of the front window, which loads "
+    "the shell's library into it; the bare key source asks nothing. Tried: a key source without that question "
+    "gave 47.0 MB and 1.08x where this one gave 48.0 MB and 1.10x (a trial batch, the memory ratios hold to "
+    "the hundredth between batches), so the shell's library is the difference. It stays: the window geometry "
+    "shows a full-screen program without a frame, but not the presentation mode a notebook's user switches on "
+    "with a framed program in front.";
 const char* const WarmLever =
     "a move reads the desktop's bounds once until the monitors change (WM_DISPLAYCHANGE) instead of at every "
     "key press: four system metrics, about 0.8 ms a press under Wine, which had taken this ratio from 1.05 to "
@@ -1284,7 +1292,7 @@ int WriteReport(const std::string& benchDir, const std::string& output, const st
         goal("100-row table start-up <= 1.15x the 2-row table (p50)", ratio("start.shown.full", "start.shown.two", 0.5),
              1.15),
         goal("peak working set with the key source <= 1.1x the design floor with the bare key source (p50)",
-             ratio("memory.two", "memory.floor", 0.5), 1.1),
+             ratio("memory.two", "memory.floor", 0.5), 1.1, MemoryLever),
         goal("warm slot-event latency p50 <= 1.05x the design floor (same calls)", ratio("event.two", "event.bare", 0.5),
              1.05, WarmLever),
         goal("registered hotkey: key-to-action p50 <= 1.05x its floor", ratio("key.reg.two", "key.reg.bare", 0.5), 1.05,
