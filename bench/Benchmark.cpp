@@ -1065,9 +1065,9 @@ void ChartPanel(std::ostream& out, const Samples& all, int left, const char* tit
             const double y = top + height - height * double(i + 1) / double(values.size());
             out << " " << Format("%.1f", x) << "," << Format("%.1f", y);
         }
-        // Bottom right: a rising share leaves that corner empty.
-        out << "\nstroke none fill " << curve.colour << "\ntext " << left + width - 150 << ","
-            << top + height - 54 + 14 * legend++ << " \"" << curve.label << "\"\n";
+        // Top left: a share rising to the right leaves that corner empty.
+        out << "\nstroke none fill " << curve.colour << "\ntext " << left + 10 << "," << top + 18 + 14 * legend++
+            << " \"" << curve.label << "\"\n";
     }
 }
 
