@@ -12,10 +12,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 program="$work/session-program"
 
 # The Wine processes of the throw-away prefix, known by their environment. A
-# run ended at its timeout cleans up nothing, and a program the session's end
-# was still starting comes up after the server has gone; left running, they
-# keep a desktop of their own on the shared display and take the front and the
-# keys of the tests after this one.
+# run ended at its timeout cleans up nothing; left running, they keep a
+# desktop of their own on the shared display and take the front and the keys
+# of the tests after this one.
 prefix_processes() {
     local environ pid
     for environ in /proc/[0-9]*/environ; do
@@ -24,8 +23,8 @@ prefix_processes() {
         if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then echo "$pid"; fi
     done
 }
-# Ends every one of them, then removes the prefix: only once none has shown up
-# for a second can no late one make the prefix again.
+# Ends every one of them, then removes the prefix once none has shown up for a
+# second, so that no process still starting makes the prefix again.
 end_prefix() {
     wineserver -k >/dev/null 2>&1 || true
     local pids quiet=0
